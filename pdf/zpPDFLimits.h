@@ -1,0 +1,27 @@
+// Limits that keep hostile files from exhausting the stack or memory. Real
+// files stay far below each of them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace tolvane {
+
+// Nesting of arrays and dictionaries, in the parser and in deep copies.
+inline constexpr int kMaxNestingDepth = 256;
+// References followed one after another to reach a value.
+inline constexpr int kMaxReferenceChain = 64;
+// Levels of the page tree.
+inline constexpr int kMaxPageTreeDepth = 256;
+// Highest object number a cross-reference entry may describe.
+inline constexpr std::int64_t kMaxObjectNumber = 8'388'607;
+// Decoded size of one stream, unless the document is told otherwise.
+inline constexpr std::size_t kDefaultMaxStreamSize = std::size_t{512} << 20;
+
+// "Limit exceeded: <what> (limit <n>)".
+inline std::string LimitMessage(const char* what, long long limit) {
+    return std::string("Limit exceeded: ") + what + " (limit " + std::to_string(limit) + ")";
+}
+
+}  // namespace tolvane

@@ -1,0 +1,47 @@
+// Shared helpers of the PDF reader: number conversion independent of the
+// locale, hexadecimal digits, the Windows-1252 code page, the document-id
+// counter.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// Converts text with "." as the decimal separator whatever the locale.
+// Raises EConvertError for a text that is not a number.
+double StrToFloatDot(std::string_view text);
+std::optional<double> TryStrToFloatDot(std::string_view text);
+
+// Decimal integers with an optional sign. The Try forms give nothing on
+// failure; StrToInt raises EConvertError with "'%s' is not a valid integer value".
+std::optional<std::int32_t> TryStrToInt(std::string_view text);
+std::optional<std::int64_t> TryStrToInt64(std::string_view text);
+std::int32_t StrToInt(std::string_view text);
+
+// Hexadecimal digits to bytes: other bytes are skipped, digits pair up high
+// digit first, an unpaired final digit counts as followed by "0".
+std::string HexToBytes(std::string_view digits);
+int HexDigitValue(unsigned char c);  // -1 for a non-digit
+
+// Bytes of the platform ANSI code page (Windows-1252) to UTF-16 and back.
+std::u16string AnsiToWide(std::string_view bytes);
+std::string WideToUtf8(std::u16string_view text);
+
+// The hexadecimal text rules: "FEFF"-marked digits as big-endian UTF-16
+// (at most 999 digits, "." stands for itself, inner "FEFF" groups skipped,
+// ends before U+0000), other digits as ANSI bytes.
+std::u16string HexTextToWide(std::string_view digits);
+
+// Draws the next document id from the process-wide counter (the first is 101).
+std::int32_t NextDocumentId();
+
+// Case-insensitive ASCII comparison.
+bool SameTextAscii(std::string_view a, std::string_view b);
+
+}  // namespace tolvane
