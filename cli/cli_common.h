@@ -1,0 +1,39 @@
+// What the subcommands of the command line share: exit codes, the usage
+// error, and opening a document with a password.
+#pragma once
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "pdf/zpPDFDoc.h"
+
+namespace tolvane::cli {
+
+enum ExitCode : int { kExitOk = 0, kExitError = 1, kExitUsage = 2, kExitWrongPassword = 3 };
+
+// A command line that cannot be run as written.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A password that opens neither as owner nor as user.
+class WrongPassword : public std::runtime_error {
+public:
+    WrongPassword() : std::runtime_error("wrong password") {}
+};
+
+struct OpenOptions {
+    std::string password;
+    bool quiet = false;
+};
+
+// Loads the file; warnings go to standard error once each unless quiet.
+// Raises WrongPassword when the password is refused.
+std::unique_ptr<TzpPDFDocument> OpenDocument(const std::string& path, const OpenOptions& options);
+
+int RunInfo(const std::vector<std::string>& args);
+
+}  // namespace tolvane::cli

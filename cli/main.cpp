@@ -1,0 +1,39 @@
+// The command line: `tolvane info` and, later, `tolvane convert`.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/cli_common.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tolvane info FILE [--password PW] [--quiet]\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace tolvane::cli;
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    try {
+        if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+            std::cout << kUsage;
+            return args.empty() ? kExitUsage : kExitOk;
+        }
+        const std::vector<std::string> rest(args.begin() + 1, args.end());
+        if (args[0] == "info") return RunInfo(rest);
+        throw UsageError("unknown command " + args[0]);
+    } catch (const UsageError& e) {
+        std::cerr << "tolvane: " << e.what() << '\n' << kUsage;
+        return kExitUsage;
+    } catch (const WrongPassword& e) {
+        std::cerr << "tolvane: " << e.what() << '\n';
+        return kExitWrongPassword;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "tolvane: out of memory\n";
+        return kExitError;
+    } catch (const std::exception& e) {
+        std::cerr << "tolvane: " << e.what() << '\n';
+        return kExitError;
+    }
+}
