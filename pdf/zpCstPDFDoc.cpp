@@ -86,14 +86,22 @@ void TzpCustomPDFDocument::SetFilename(const std::string& name) {
 
 bool TzpCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     if (FIsLoaded) Close();
-    FPasswordRefused = false;
     const std::filesystem::path path(fileName);
     FWorkFileName = path.has_extension() ? fileName : fileName + ".pdf";
     std::error_code ec;
     if (!std::filesystem::is_regular_file(FWorkFileName, ec))
         throw EFileNotFound(FWorkFileName + " " + "File Not Found");
     if (FFilename.empty()) FFilename = FWorkFileName;
+    return LoadFromData(ReadWholeFile(FWorkFileName));
+}
 
+bool TzpCustomPDFDocument::LoadFromData(std::unique_ptr<TzpMemoryStream> data) {
+    if (FIsLoaded) {
+        const std::string workFileName = FWorkFileName;
+        Close();
+        FWorkFileName = workFileName;
+    }
+    FPasswordRefused = false;
     struct ReleaseFile {
         TzpCustomPDFDocument& doc;
         ~ReleaseFile() {
@@ -102,8 +110,8 @@ bool TzpCustomPDFDocument::LoadFromFile(const std::string& fileName) {
         }
     } release{*this};
 
-    FFileData = ReadWholeFile(FWorkFileName);
-    ReadDocument(FWorkFileName);
+    FFileData = std::move(data);
+    ReadDocument();
 
     if (!FIsEncrypted) {
         ReadCatalog();

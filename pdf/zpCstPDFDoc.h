@@ -66,6 +66,8 @@ public:
 
     // Loading.
     bool LoadFromFile(const std::string& fileName);
+    // Loads a file already in memory (WorkFileName stays as it is).
+    bool LoadFromData(std::unique_ptr<TzpMemoryStream> data);
     void Close();
 
     bool IsLoaded() const { return FIsLoaded; }
@@ -142,7 +144,7 @@ protected:
 
 private:
     // Cross-references and object loading.
-    void ReadDocument(const std::string& fileName);
+    void ReadDocument();
     void ReadClassicXRef(std::int64_t offset);
     void ReadStreamXRef(std::int64_t offset);
     void ReadXRefSection(std::int64_t offset, int depth);

@@ -242,6 +242,9 @@ void TzpCustomPDFDocument::PreloadReferences(TzpPDFObject* object) {
             case TzpPDFObjectType::Stream:
                 pending.push_back(static_cast<TzpPDFStreamObject*>(current)->Dict.get());
                 break;
+            case TzpPDFObjectType::IndirectReference:
+                visitReference(*static_cast<TzpPDFIndirectReference*>(current));
+                break;
             case TzpPDFObjectType::IndirectObject:
                 if (TzpPDFObject* value = static_cast<TzpPDFIndirectObject*>(current)->Value.get())
                     pending.push_back(value);

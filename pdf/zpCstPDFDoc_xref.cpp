@@ -36,7 +36,7 @@ void CheckObjectNumber(std::int64_t number) {
 
 }  // namespace
 
-void TzpCustomPDFDocument::ReadDocument(const std::string&) {
+void TzpCustomPDFDocument::ReadDocument() {
     try {
         FReader = std::make_unique<TzpPDFStreamReader>(FFileData.get(), FDocumentId);
         FPDFVersion = FReader->ReadHeader();
@@ -311,13 +311,14 @@ void TzpCustomPDFDocument::ReadObjectStreams() {
         auto* stream = As<TzpPDFStreamObject>(holder->Value.get());
         if (!stream || !stream->Data) continue;
 
+        // Uncompressed and LZW-compressed object streams are as valid as
+        // Flate ones; only image filters cannot hold objects.
         std::unique_ptr<TzpPDFArrayObject> ownedFilter;
         TzpPDFArrayObject* filters = FStore->ResolveArray(stream->Dict->Lookup("/Filter"), ownedFilter);
-        if (!filters) continue;
         bool unsupported = false;
-        for (int i = 0; i < filters->Count(); ++i) {
+        for (int i = 0; filters && i < filters->Count(); ++i) {
             const auto* name = Cast<TzpPDFNameObject>(filters->Item(i));
-            if (name && (name->Value == "/DCTDecode" || name->Value == "/LZWDecode")) unsupported = true;
+            if (name && (name->Value == "/DCTDecode" || name->Value == "/CCITTFaxDecode")) unsupported = true;
         }
         if (unsupported) continue;
         const std::unique_ptr<TzpMemoryStream> decoded = DecodeStreamData(*stream->Data, filters, MaxStreamSize);

@@ -1,0 +1,63 @@
+// Helpers shared by the tests: a builder of small PDF files with correct
+// offsets, loading from memory, and a canonical text form of objects.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pdf/zpPDFDoc.h"
+
+namespace tolvane::test {
+
+// Writes PDF files whose objects are given as text. Offsets and the
+// cross-reference section are computed.
+class PdfBuilder {
+public:
+    explicit PdfBuilder(std::string header = "%PDF-1.4") : FHeader(std::move(header)) {}
+
+    // Sets object `number` (generation 0) to the given body (the text
+    // between "obj" and "endobj").
+    void Object(int number, std::string body) { FObjects[number] = std::move(body); }
+    // A stream object with its dictionary entries (without /Length) and data.
+    void Stream(int number, const std::string& dictEntries, const std::string& data);
+
+    // The file with a classic cross-reference section and the trailer entries.
+    std::string Build(const std::string& trailerEntries = "/Root 1 0 R") const;
+    // The file with a cross-reference stream (object `xrefNumber`, no filter,
+    // /W [1 4 2]) instead; `compressed` maps object numbers to (object stream, index).
+    std::string BuildWithXRefStream(int xrefNumber, const std::string& trailerEntries = "/Root 1 0 R",
+                                    const std::map<int, std::pair<int, int>>& compressed = {}) const;
+
+    // An incremental update appended to `base`: the objects set on this
+    // builder, a classic section and a trailer with /Prev.
+    std::string AppendUpdate(const std::string& base, const std::string& trailerEntries = "/Root 1 0 R") const;
+
+private:
+    std::string FHeader;
+    std::map<int, std::string> FObjects;
+};
+
+// A minimal page tree: catalog 1, pages 2, one page 3 with the given entries.
+PdfBuilder OnePageBuilder(const std::string& pageEntries = "/MediaBox [0 0 612 792]");
+
+// An object stream body holding the given objects ("N 0 obj" not written).
+std::string ObjectStreamData(const std::vector<std::pair<int, std::string>>& members, int& first);
+
+std::string Deflate(const std::string& data);
+
+std::unique_ptr<TzpMemoryStream> MemoryStream(const std::string& data);
+
+// Loads a document from the bytes; warnings are collected into `warnings`.
+std::unique_ptr<TzpPDFDocument> LoadPdf(const std::string& data, std::vector<std::string>* warnings = nullptr,
+                                        const std::string& password = "");
+
+// A canonical text of an object: 5, 1.5, (text), <hex>, /Name, [..], <<..>>,
+// 3 0 R, null, true.
+std::string Dump(const TzpPDFObject* object);
+
+std::string ReadFile(const std::string& path);
+std::string FixturePath(const std::string& name);
+
+}  // namespace tolvane::test
