@@ -242,7 +242,7 @@ void TzpCustomPDFDocument::PreloadReferences(TzpPDFObject* object) {
             case TzpPDFObjectType::Stream:
                 pending.push_back(static_cast<TzpPDFStreamObject*>(current)->Dict.get());
                 break;
-            case TzpPDFObjectType::IndirectReference:
+            case TzpPDFObjectType::IndirectReference:  // the object given is itself a reference
                 visitReference(*static_cast<TzpPDFIndirectReference*>(current));
                 break;
             case TzpPDFObjectType::IndirectObject:
