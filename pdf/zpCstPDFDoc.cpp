@@ -1,29 +1,12 @@
 #include "pdf/zpCstPDFDoc.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "pdf/zpPDFExceptions.h"
 #include "pdf/zpPDFUtils.h"
 
 namespace tolvane {
 
-namespace {
-
-std::unique_ptr<TzpMemoryStream> ReadWholeFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw EFileNotFound(path + " " + "File Not Found");
-    file.seekg(0, std::ios::end);
-    const std::streamoff size = file.tellg();
-    if (size < 0) throw EFileNotFound(path + " " + "File Not Found");
-    file.seekg(0, std::ios::beg);
-    Bytes data(static_cast<std::size_t>(size));
-    if (size > 0 && !file.read(reinterpret_cast<char*>(data.data()), size))
-        throw Exception("Cannot read " + path);
-    return std::make_unique<TzpMemoryStream>(std::move(data));
-}
-
-}  // namespace
 
 TzpCustomPDFDocument::TzpCustomPDFDocument() { InitDocument(); }
 
@@ -56,6 +39,7 @@ void TzpCustomPDFDocument::InitDocument() {
 
 void TzpCustomPDFDocument::ClearDocument() {
     FReader.reset();
+    FFile.reset();
     FFileData.reset();
     Pages.clear();
     FStore.reset();
@@ -92,7 +76,10 @@ bool TzpCustomPDFDocument::LoadFromFile(const std::string& fileName) {
     if (!std::filesystem::is_regular_file(FWorkFileName, ec))
         throw EFileNotFound(FWorkFileName + " " + "File Not Found");
     if (FFilename.empty()) FFilename = FWorkFileName;
-    return LoadFromData(ReadWholeFile(FWorkFileName));
+    auto file = std::make_unique<TzpMappedFile>(FWorkFileName);
+    const std::uint8_t* bytes = file->Data();
+    const std::size_t size = file->Size();
+    return Load(bytes, size, std::move(file), nullptr);
 }
 
 bool TzpCustomPDFDocument::LoadFromData(std::unique_ptr<TzpMemoryStream> data) {
@@ -101,17 +88,26 @@ bool TzpCustomPDFDocument::LoadFromData(std::unique_ptr<TzpMemoryStream> data) {
         Close();
         FWorkFileName = workFileName;
     }
+    const std::uint8_t* bytes = data->Data().data();
+    const std::size_t size = data->Size();
+    return Load(bytes, size, nullptr, std::move(data));
+}
+
+bool TzpCustomPDFDocument::Load(const std::uint8_t* bytes, std::size_t size, std::unique_ptr<TzpMappedFile> file,
+                                std::unique_ptr<TzpMemoryStream> data) {
     FPasswordRefused = false;
+    // The file is read only while it loads.
     struct ReleaseFile {
         TzpCustomPDFDocument& doc;
         ~ReleaseFile() {
             doc.FReader.reset();
+            doc.FFile.reset();
             doc.FFileData.reset();
         }
     } release{*this};
-
+    FFile = std::move(file);
     FFileData = std::move(data);
-    ReadDocument();
+    ReadDocument(bytes, size);
 
     if (!FIsEncrypted) {
         ReadCatalog();

@@ -15,6 +15,7 @@
 
 #include "pdf/zpAcroForm.h"
 #include "pdf/zpClasses.h"
+#include "pdf/zpMappedFile.h"
 #include "pdf/zpMemoryStream.h"
 #include "pdf/zpPDFCatalog.h"
 #include "pdf/zpPDFCrypt.h"
@@ -144,7 +145,9 @@ protected:
 
 private:
     // Cross-references and object loading.
-    void ReadDocument();
+    bool Load(const std::uint8_t* bytes, std::size_t size, std::unique_ptr<TzpMappedFile> file,
+              std::unique_ptr<TzpMemoryStream> data);
+    void ReadDocument(const std::uint8_t* bytes, std::size_t size);
     void ReadClassicXRef(std::int64_t offset);
     void ReadStreamXRef(std::int64_t offset);
     void ReadXRefSection(std::int64_t offset, int depth);
@@ -201,6 +204,7 @@ private:
     std::string FFilename;
     std::string FWorkFileName;
 
+    std::unique_ptr<TzpMappedFile> FFile;
     std::unique_ptr<TzpMemoryStream> FFileData;
     std::unique_ptr<TzpPDFStreamReader> FReader;
     std::unique_ptr<TzpPDFObjectStore> FStore;
@@ -220,10 +224,15 @@ private:
     std::vector<TzpOutlineItem> FOutlines;
     std::unique_ptr<std::vector<std::unique_ptr<TzpAcroFormField>>> FFormFields;
     std::unordered_set<std::int32_t> FPageNodesSeen;
+    // Field nodes the form walk has met: one met again (a shared kid, a kid
+    // that is an ancestor) is not walked again, so the walk stays linear.
+    std::unordered_set<std::int32_t> FFieldNodesSeen;
 
     // Objects waiting to be walked by the running preload.
     std::vector<TzpPDFObject*> FPreloadPending;
     bool FPreloading = false;
+    // Set while the objects named by a stream's /Length and /Length1 load.
+    bool FLoadingLength = false;
 };
 
 class TzpExPDFDocument : public TzpCustomPDFDocument {};

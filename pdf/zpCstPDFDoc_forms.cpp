@@ -45,6 +45,7 @@ void TzpCustomPDFDocument::ReadAcroForm(TzpPDFDictObject& catalog) {
     std::string da;
     if (const TzpPDFStringObject* daString = FStore->ResolveString(form->Lookup("/DA"))) da = daString->GetText();
 
+    FFieldNodesSeen.clear();
     if (auto fields = ResolveArray(form->Lookup("/Fields"), true)) {
         FFormFields = std::make_unique<std::vector<std::unique_ptr<TzpAcroFormField>>>();
         for (int i = 0; i < fields->Count(); ++i)
@@ -119,6 +120,10 @@ void TzpCustomPDFDocument::CollectField(TzpAcroFormField* parent, const std::u16
                                         const std::string& inheritedDA, const TzpPDFDictObject* inheritedFonts,
                                         const TzpPDFIndirectReference& reference, int depth) {
     if (depth > kMaxFieldDepth) throw ELimitExceeded(LimitMessage("form field depth", kMaxFieldDepth));
+    if (!FFieldNodesSeen.insert(reference.ObjectNumber).second) {
+        Warning("Form field tree refers to object " + std::to_string(reference.ObjectNumber) + " more than once");
+        return;
+    }
     TzpPDFIndirectObject* node = FindStored(reference.ObjectNumber, reference.Generation);
     if (!node) node = LoadIntoStore(reference);
     if (!node) return;

@@ -34,11 +34,15 @@ void CheckObjectNumber(std::int64_t number) {
         throw ELimitExceeded(LimitMessage("object number in cross-reference", kMaxObjectNumber));
 }
 
+// The number of entry k of a subsection starting at first. A first number
+// already past the limit stands for every entry, so the sum cannot overflow.
+std::int64_t EntryNumber(std::int64_t first, std::int64_t k) { return first > kMaxObjectNumber ? first : first + k; }
+
 }  // namespace
 
-void TzpCustomPDFDocument::ReadDocument() {
+void TzpCustomPDFDocument::ReadDocument(const std::uint8_t* bytes, std::size_t size) {
     try {
-        FReader = std::make_unique<TzpPDFStreamReader>(FFileData.get(), FDocumentId);
+        FReader = std::make_unique<TzpPDFStreamReader>(bytes, size, FDocumentId);
         FPDFVersion = FReader->ReadHeader();
         const std::int64_t startXRef = FReader->FindStartXRef();
         FReader->Seek(static_cast<std::size_t>(std::max<std::int64_t>(startXRef, 0)));
@@ -183,7 +187,7 @@ void TzpCustomPDFDocument::ReadXRefTable(std::int64_t offset, int depth) {
         for (std::int64_t k = 0; k < *count; ++k) {
             const std::string_view entry = reader.ReadBytes(20);
             if (entry.size() < 18) break;  // the data ended early
-            const std::int64_t number = *first + k;
+            const std::int64_t number = EntryNumber(*first, k);
             if (entry[17] != 'n') continue;
             const auto entryOffset = TryStrToInt64(Trimmed(entry.substr(0, 10)));
             const auto generation = TryStrToInt(Trimmed(entry.substr(10, 6)));
@@ -275,7 +279,7 @@ void TzpCustomPDFDocument::ReadXRefStream(std::int64_t offset, int depth) {
             item.Type = static_cast<std::int32_t>(field(widths[0], 1));
             item.Field2 = field(widths[1], 0);
             item.Field3 = field(widths[2], 0);
-            SetXRefStmItem(first + k, item);
+            SetXRefStmItem(EntryNumber(first, k), item);
         }
     }
 }
@@ -384,14 +388,24 @@ std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadIndirectObjectAt
     TzpPDFDictObject& dict = *stream->Dict;
     const auto* type = Cast<TzpPDFNameObject>(dict.Lookup("/Type"));
     const bool isXRef = type && type->Value == "/XRef";
-    if (!isXRef) {
+    // A length is a number: an object read for a length that turns out to be
+    // a stream neither loads lengths nor walks its dictionary in turn, so a
+    // stream whose length refers to itself, or a chain of them, ends.
+    if (!isXRef && !FLoadingLength) {
         // The lengths must be in the store before the data is read. The rest
         // of the dictionary is walked now, or, when a preload is running, by
         // that preload once it has stored this object (no nested walks, so a
         // long chain of streams cannot exhaust the stack).
-        for (const char* key : {"/Length", "/Length1"})
-            if (const auto* ref = Cast<TzpPDFIndirectReference>(dict.Lookup(key)); ref && !FStore->Find(*ref))
-                LoadIntoStore(*ref);
+        {
+            struct Loading {
+                bool& flag;
+                ~Loading() { flag = false; }
+            } loading{FLoadingLength};
+            FLoadingLength = true;
+            for (const char* key : {"/Length", "/Length1"})
+                if (const auto* ref = Cast<TzpPDFIndirectReference>(dict.Lookup(key)); ref && !FStore->Find(*ref))
+                    LoadIntoStore(*ref);
+        }
         if (!FPreloading) PreloadReferences(&dict);
     }
     // Cross-reference streams are never encrypted; metadata may be left clear.

@@ -67,19 +67,19 @@ TzpPDFObjectPtr TzpPDFDictObject::Clone() const {
     copy->FKeys.reserve(FKeys.size());
     copy->FValues.reserve(FValues.size());
     for (std::size_t i = 0; i < FKeys.size(); ++i) {
-        copy->FKeys.push_back(std::make_unique<TzpPDFNameObject>(FKeys[i]->Value));
+        copy->FKeys.emplace_back(FKeys[i].Value);
         copy->FValues.push_back(FValues[i] ? FValues[i]->Clone() : nullptr);
     }
     return copy;
 }
 
 void TzpPDFDictObject::Add(std::unique_ptr<TzpPDFNameObject> key, TzpPDFObjectPtr value) {
-    FKeys.push_back(std::move(key));
-    FValues.push_back(std::move(value));
+    Add(std::move(key->Value), std::move(value));
 }
 
-void TzpPDFDictObject::Add(std::string_view key, TzpPDFObjectPtr value) {
-    Add(std::make_unique<TzpPDFNameObject>(std::string(key)), std::move(value));
+void TzpPDFDictObject::Add(std::string key, TzpPDFObjectPtr value) {
+    FKeys.emplace_back(std::move(key));
+    FValues.push_back(std::move(value));
 }
 
 void TzpPDFDictObject::AddName(std::string_view key, std::string_view name) {
@@ -99,9 +99,9 @@ void TzpPDFDictObject::AddReal(std::string_view key, double value) {
     Add(key, std::make_unique<TzpPDFRealObject>(value));
 }
 
-TzpPDFNameObject* TzpPDFDictObject::Key(int i) const {
+const TzpPDFNameObject* TzpPDFDictObject::Key(int i) const {
     if (i < 0 || i >= Count()) throw EListError(FormatMessage(msg::ListIndexOutOfBounds, i));
-    return FKeys[static_cast<std::size_t>(i)].get();
+    return &FKeys[static_cast<std::size_t>(i)];
 }
 
 TzpPDFObject* TzpPDFDictObject::Value(int i) const {
@@ -111,7 +111,7 @@ TzpPDFObject* TzpPDFDictObject::Value(int i) const {
 
 int TzpPDFDictObject::IndexOf(std::string_view key) const {
     for (std::size_t i = 0; i < FKeys.size(); ++i)
-        if (FKeys[i]->Value == key) return static_cast<int>(i);
+        if (FKeys[i].Value == key) return static_cast<int>(i);
     return -1;
 }
 

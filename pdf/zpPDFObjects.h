@@ -137,6 +137,12 @@ class TzpPDFNameObject final : public TzpPDFObject {
 public:
     static constexpr TzpPDFObjectType Kind = TzpPDFObjectType::Name;
     explicit TzpPDFNameObject(std::string value) : TzpPDFObject(Kind), Value(std::move(value)) {}
+    // Names are held by value as dictionary keys.
+    TzpPDFNameObject(TzpPDFNameObject&& other) noexcept : TzpPDFObject(Kind), Value(std::move(other.Value)) {}
+    TzpPDFNameObject& operator=(TzpPDFNameObject&& other) noexcept {
+        Value = std::move(other.Value);
+        return *this;
+    }
     TzpPDFObjectPtr Clone() const override { return std::make_unique<TzpPDFNameObject>(Value); }
     // The name without its slash.
     std::string GetName() const { return Value.empty() ? std::string() : Value.substr(1); }
@@ -177,14 +183,16 @@ public:
 
     // Appends without looking for an existing key (duplicates are kept).
     void Add(std::unique_ptr<TzpPDFNameObject> key, TzpPDFObjectPtr value);
-    void Add(std::string_view key, TzpPDFObjectPtr value);
+    void Add(std::string key, TzpPDFObjectPtr value);
+    void Add(std::string_view key, TzpPDFObjectPtr value) { Add(std::string(key), std::move(value)); }
+    void Add(const char* key, TzpPDFObjectPtr value) { Add(std::string(key), std::move(value)); }
     void AddName(std::string_view key, std::string_view name);  // nothing for an empty name
     void AddInteger(std::string_view key, std::int32_t value);
     void AddInt64(std::string_view key, std::int64_t value);
     void AddReal(std::string_view key, double value);
 
     int Count() const { return static_cast<int>(FKeys.size()); }
-    TzpPDFNameObject* Key(int i) const;
+    const TzpPDFNameObject* Key(int i) const;
     TzpPDFObject* Value(int i) const;
     // First index whose key equals the text byte for byte (slash included), or -1.
     int IndexOf(std::string_view key) const;
@@ -206,7 +214,7 @@ public:
     void Merge(const TzpPDFDictObject* other);
 
 private:
-    std::vector<std::unique_ptr<TzpPDFNameObject>> FKeys;
+    std::vector<TzpPDFNameObject> FKeys;
     std::vector<TzpPDFObjectPtr> FValues;
 };
 

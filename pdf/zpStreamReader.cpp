@@ -54,10 +54,14 @@ private:
 
 }  // namespace
 
-TzpReadOnlyFilter::TzpReadOnlyFilter(const TzpMemoryStream* source) : FSource(source) {
+TzpReadOnlyFilter::TzpReadOnlyFilter(const TzpMemoryStream* source) {
     if (!source) throw EInvalidStream("Invalid Stream! Cannot create with null stream");
     FData = source->Data().data();
     FSize = source->Size();
+}
+
+TzpReadOnlyFilter::TzpReadOnlyFilter(const std::uint8_t* data, std::size_t size) : FData(data), FSize(size) {
+    if (!data && size > 0) throw EInvalidStream("Invalid Stream! Cannot create with null stream");
 }
 
 std::string_view TzpReadOnlyFilter::ReadBytes(std::size_t count) {
@@ -186,16 +190,19 @@ TzpPDFObjectPtr TzpPDFStreamReader::ReadNumberOrKeyword() {
     throw Exception(FormatMessage(msg::NotValidInteger, t1));
 }
 
-std::unique_ptr<TzpPDFNameObject> TzpPDFStreamReader::ReadName() {
+std::string TzpPDFStreamReader::ReadNameText() {
     SkipWhitespace();
     const int c = PeekByte();
     if (c != '/') throw ENameReadError(FormatMessage("Error reading PDF name string (%s)", OneByte(c)));
     const std::size_t start = FPosition++;
     while (FPosition < FSize && !IsNameDelimiter(FData[FPosition])) ++FPosition;
-    auto name = std::make_unique<TzpPDFNameObject>(
-        std::string(reinterpret_cast<const char*>(FData) + start, FPosition - start));
+    std::string name(reinterpret_cast<const char*>(FData) + start, FPosition - start);
     if (FPosition < FSize && IsWhite(FData[FPosition])) ++FPosition;
     return name;
+}
+
+std::unique_ptr<TzpPDFNameObject> TzpPDFStreamReader::ReadName() {
+    return std::make_unique<TzpPDFNameObject>(ReadNameText());
 }
 
 std::unique_ptr<TzpPDFArrayObject> TzpPDFStreamReader::ReadArray() {
@@ -232,7 +239,7 @@ std::unique_ptr<TzpPDFDictObject> TzpPDFStreamReader::ReadDictionary() {
             Skip(2);
             break;
         }
-        auto key = ReadName();
+        std::string key = ReadNameText();
         TzpPDFObjectPtr value = ReadObject();
         dict->Add(std::move(key), std::move(value));
     }
@@ -360,7 +367,9 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
             // The keyword nearest before the declared end (ending after the
             // data starts), else the first one after it.
             const auto& marks = EndstreamPositions();
-            const std::int64_t declaredEnd = d + length;
+            // Clamped so that an absurd /Length cannot overflow; past the
+            // end of the data every length finds the same keyword.
+            const std::int64_t declaredEnd = d + std::clamp<std::int64_t>(length, -1, size - d + 1);
             auto after = std::upper_bound(marks.begin(), marks.end(), declaredEnd - 1,
                                           [](std::int64_t v, std::size_t p) { return v < static_cast<std::int64_t>(p); });
             if (after != marks.begin() && static_cast<std::int64_t>(*std::prev(after)) + 9 > d &&

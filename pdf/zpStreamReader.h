@@ -22,6 +22,8 @@ class TzpReadOnlyFilter {
 public:
     // Raises EInvalidStream for a missing source.
     explicit TzpReadOnlyFilter(const TzpMemoryStream* source);
+    // Over bytes that outlive the filter (a mapped file).
+    TzpReadOnlyFilter(const std::uint8_t* data, std::size_t size);
     virtual ~TzpReadOnlyFilter() = default;
 
     std::size_t Size() const { return FSize; }
@@ -37,10 +39,7 @@ public:
         if (FPosition > 0) --FPosition;
     }
     bool Eof() const { return FPosition >= FSize; }
-    const TzpMemoryStream& Source() const { return *FSource; }
-
 protected:
-    const TzpMemoryStream* FSource;
     const std::uint8_t* FData;
     std::size_t FSize;
     std::size_t FPosition = 0;
@@ -60,6 +59,8 @@ class TzpPDFStreamReader : public TzpRandomAccessFilter {
 public:
     TzpPDFStreamReader(const TzpMemoryStream* source, std::int32_t documentId)
         : TzpRandomAccessFilter(source), DocumentId(documentId) {}
+    TzpPDFStreamReader(const std::uint8_t* data, std::size_t size, std::int32_t documentId)
+        : TzpRandomAccessFilter(data, size), DocumentId(documentId) {}
 
     void SkipWhitespace();
     std::string_view ReadToken();
@@ -69,6 +70,8 @@ public:
     std::unique_ptr<TzpPDFStringObject> ReadString();
     std::unique_ptr<TzpPDFArrayObject> ReadArray();
     std::unique_ptr<TzpPDFNameObject> ReadName();
+    // The name's bytes with the slash (ReadName without the object).
+    std::string ReadNameText();
     std::unique_ptr<TzpPDFDictObject> ReadDictionary();
     // The data of a stream whose dictionary has just been parsed.
     std::unique_ptr<TzpMemoryStream> ReadStreamData(std::int64_t length, std::int32_t objectNumber,

@@ -6,8 +6,8 @@ set -eu
 export DEBIAN_FRONTEND=noninteractive
 packages="build-essential cmake pkg-config zlib1g-dev libssl-dev"
 if [ "${1:-}" = "--test" ]; then
-    # pdfinfo (poppler-utils) is the peer the agreement test compares with.
-    packages="$packages libgtest-dev googletest poppler-utils"
+    # pdfinfo (poppler-utils) and qpdf are the peers the agreement test asks.
+    packages="$packages libgtest-dev googletest poppler-utils qpdf"
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/setup.sh: run as root (apt-get install)" >&2

@@ -335,8 +335,8 @@ TEST(Ascii85, Errors) {
         {"87~>~>", "Illeagal character within stream"},
         {"87\f~>", "Illeagal character within stream"},
     };
-    for (const auto& [input, message] : cases) {
-        EXPECT_EQ(MessageOf<Exception>([&] { Apply(Kind::ftASCII85Decode, input); }), message) << input;
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageOf<Exception>([&] { Apply(Kind::ftASCII85Decode, c.first); }), c.second) << c.first;
     }
 }
 
@@ -368,8 +368,8 @@ TEST(RunLength, Errors) {
         {"\x01" "A" "\x80", "Unexpected EndOfFile found"},  // a run may not take the end marker
         {"\xFE" "\x80", "Unexpected EndOfFile found"},
     };
-    for (const auto& [input, message] : cases) {
-        EXPECT_EQ(MessageOf<Exception>([&] { Apply(Kind::ftRunLengthDecode, input); }), message);
+    for (const auto& c : cases) {
+        EXPECT_EQ(MessageOf<Exception>([&] { Apply(Kind::ftRunLengthDecode, c.first); }), c.second);
     }
 }
 
@@ -467,8 +467,8 @@ TEST(Lzw, CodesOutsideTheTableAreRefused) {
         {codes({'A', 259}), "Invalid LZW code (259)"},       // one beyond the next free slot
         {codes({'A', 'B', 256, 258}), "Invalid LZW code (258)"},  // after a clear
     };
-    for (const auto& [input, message] : hostile) {
-        EXPECT_EQ(MessageOf<Exception>([&] { Apply(Kind::ftLZWDecode, input); }), message);
+    for (const auto& c : hostile) {
+        EXPECT_EQ(MessageOf<Exception>([&] { Apply(Kind::ftLZWDecode, c.first); }), c.second);
     }
 }
 
@@ -488,11 +488,11 @@ TEST(DecodedSizeCap, EveryDecoderStopsAtTheCap) {
         {Kind::ftLZWDecode, LzwEncode(hundred, 0)},
         {Kind::ftLZWDecode, LzwEncode(std::string(100, 'a'), 0)},
     };
-    for (const auto& [kind, input] : cases) {
-        EXPECT_EQ(Apply(kind, input, 100).size(), 100u) << static_cast<int>(kind);
-        EXPECT_EQ(MessageOf<ELimitExceeded>([&] { Apply(kind, input, 99); }),
+    for (const auto& c : cases) {
+        EXPECT_EQ(Apply(c.first, c.second, 100).size(), 100u) << static_cast<int>(c.first);
+        EXPECT_EQ(MessageOf<ELimitExceeded>([&] { Apply(c.first, c.second, 99); }),
                   "Limit exceeded: decoded stream size (limit 99)")
-            << static_cast<int>(kind);
+            << static_cast<int>(c.first);
     }
 }
 

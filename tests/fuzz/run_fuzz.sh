@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets in build-fuzz and runs each one for a while.
+#   tests/fuzz/run_fuzz.sh [SECONDS] [TARGET...]
+# SECONDS (default 120, or $FUZZ_SECONDS) is the run time of each target;
+# the targets default to every one that was built. Inputs that crash, hang or
+# allocate too much are copied to tests/fuzz/findings/, and the script then
+# exits with status 1.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build="$root/build-fuzz"
+seconds=${1:-${FUZZ_SECONDS:-120}}
+[[ $# -gt 0 ]] && shift
+findings="$here/findings"
+
+if [[ ! -f "$build/CMakeCache.txt" ]]; then
+  CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DTOLVANE_FUZZ=ON >/dev/null
+fi
+targets=("$@")
+if [[ ${#targets[@]} -eq 0 ]]; then
+  targets=(fuzz_parser fuzz_document)
+  [[ -f "$here/fuzz_filters.cpp" ]] && targets+=(fuzz_filters)
+fi
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+mkdir -p "$findings"
+status=0
+for target in "${targets[@]}"; do
+  corpus="$here/corpus-$target"      # grows between runs; gitignored
+  artifacts="$build/fuzz/artifacts-$target"
+  rm -rf "$artifacts"
+  mkdir -p "$corpus" "$artifacts"
+  seeds=("$here/seeds")
+  # The parser and document targets also start from the real files.
+  if [[ $target != fuzz_filters ]]; then
+    fixtures="$build/fuzz/fixture-seeds"
+    mkdir -p "$fixtures"
+    cp "$root"/tests/fixtures/*.pdf "$fixtures/" 2>/dev/null || true
+    seeds+=("$fixtures")
+  elif [[ -d "$here/seeds-filters" ]]; then
+    seeds=("$here/seeds-filters")
+  fi
+  dict=()
+  [[ $target != fuzz_filters ]] && dict=(-dict="$here/pdf.dict")
+  echo "== $target for ${seconds}s"
+  set +e
+  "$build/fuzz/$target" "$corpus" "${seeds[@]}" "${dict[@]}" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \
+    >"$build/fuzz/$target.log" 2>&1
+  rc=$?
+  set -e
+  tail -n 15 "$build/fuzz/$target.log"
+  found=$(find "$artifacts" -type f \( -name 'crash-*' -o -name 'timeout-*' -o -name 'oom-*' -o -name 'leak-*' \) || true)
+  if [[ $rc -ne 0 || -n $found ]]; then
+    echo "!! $target found a problem (exit $rc); see $build/fuzz/$target.log"
+    for f in $found; do cp "$f" "$findings/$target-$(basename "$f")"; done
+    status=1
+  fi
+done
+exit $status
