@@ -30,6 +30,10 @@ struct OpenOptions {
     bool quiet = false;
 };
 
+// The first line of a file ("-": standard input), so that a password need
+// not appear on the command line where other users can see it.
+std::string ReadPasswordFile(const std::string& path);
+
 // Loads the file; warnings go to standard error once each unless quiet.
 // Raises WrongPassword when the password is refused.
 std::unique_ptr<TzpPDFDocument> OpenDocument(const std::string& path, const OpenOptions& options);

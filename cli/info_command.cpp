@@ -42,9 +42,10 @@ int RunInfo(const std::vector<std::string>& args) {
     std::string file;
     OpenOptions options;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--password") {
-            if (i + 1 >= args.size()) throw UsageError("--password needs a value");
-            options.password = args[++i];
+        if (args[i] == "--password" || args[i] == "--password-file") {
+            if (i + 1 >= args.size()) throw UsageError(args[i] + " needs a value");
+            options.password = args[i] == "--password" ? args[i + 1] : ReadPasswordFile(args[i + 1]);
+            ++i;
         } else if (args[i] == "--quiet") {
             options.quiet = true;
         } else if (!args[i].empty() && args[i][0] == '-') {

@@ -8,7 +8,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tolvane info FILE [--password PW] [--quiet]\n";
+    "usage: tolvane info FILE [--password PW | --password-file FILE] [--quiet]\n"
+    "       (--password-file - reads the password from standard input)\n";
 
 }  // namespace
 

@@ -1,9 +1,23 @@
+#include <fstream>
 #include <iostream>
 #include <unordered_set>
 
 #include "cli/cli_common.h"
 
 namespace tolvane::cli {
+
+std::string ReadPasswordFile(const std::string& path) {
+    std::string line;
+    if (path == "-") {
+        std::getline(std::cin, line);
+    } else {
+        std::ifstream in(path);
+        if (!in) throw std::runtime_error("cannot read password file " + path);
+        std::getline(in, line);
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    return line;
+}
 
 std::unique_ptr<TzpPDFDocument> OpenDocument(const std::string& path, const OpenOptions& options) {
     auto document = std::make_unique<TzpPDFDocument>();

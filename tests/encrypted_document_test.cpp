@@ -1,6 +1,8 @@
 // Encrypted files made by real producers, opened through the document.
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "tests/test_support.h"
 
 namespace tolvane {
@@ -67,7 +69,13 @@ INSTANTIATE_TEST_SUITE_P(
                     EncryptedCase{"lo_enc_rc4_128.pdf", "user", true, false, L::el128bit, 5},
                     EncryptedCase{"gs_enc_rc4_128.pdf", "owner", true, true, L::el128bit, 4},
                     EncryptedCase{"mutool_enc_aes_128.pdf", "user", true, false, L::elAES128, 4},
-                    EncryptedCase{"mutool_enc_rc4_40.pdf", "owner", true, true, L::el40bit, 4}));
+                    EncryptedCase{"mutool_enc_rc4_40.pdf", "owner", true, true, L::el40bit, 4}),
+    [](const testing::TestParamInfo<EncryptedCase>& info) {
+        std::string name = std::string(info.param.file) + "_" + (*info.param.password ? info.param.password : "empty");
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+        return name;
+    });
 
 TEST(EncryptedDocument, WithoutHandlerTriesTheEmptyPassword) {
     TzpPDFDocument open;

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"<< 1 2 >>", "!Error reading PDF name string (1)"},
         ParseCase{"[1 2", "!'' is not a valid integer value"},
         ParseCase{"(abc", "(abc)"},
-        ParseCase{"<41", "<41>"}));
+        ParseCase{"<41", "<41>"}),
+    [](const testing::TestParamInfo<ParseCase>& info) { return "case" + std::to_string(info.index); });
 
 TEST(Lexer, NumbersOfEveryForm) {
     const auto source = test::MemoryStream("1.2.3");
