@@ -164,6 +164,8 @@ private:
     // The stored object (use counted) or the object read from the file.
     TzpPDFIndirectObject* FindStored(std::int32_t number, std::int32_t generation);
     TzpPDFIndirectObject* LoadIntoStore(const TzpPDFIndirectReference& reference);
+    template <typename T>
+    TzpResolved<T> ResolveContainer(TzpPDFObject* object, bool keep);
     void PreloadWorklist();
     TzpPDFObjectPtr ResolveDeepAt(const TzpPDFObject* object, int depth, int& budget,
                                   std::unordered_set<std::int32_t>& path);

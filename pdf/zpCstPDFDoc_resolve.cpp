@@ -32,10 +32,11 @@ TzpPDFIndirectObject* TzpCustomPDFDocument::LoadIntoStore(const TzpPDFIndirectRe
     return stored;
 }
 
-TzpResolved<TzpPDFDictObject> TzpCustomPDFDocument::ResolveDict(TzpPDFObject* object, bool keep) {
+template <typename T>
+TzpResolved<T> TzpCustomPDFDocument::ResolveContainer(TzpPDFObject* object, bool keep) {
     TzpPDFObjectPtr owner;
     for (int hops = 0; object; ++hops) {
-        if (object->IsDictionary()) return {static_cast<TzpPDFDictObject*>(object), std::move(owner)};
+        if (object->ObjectType() == T::Kind) return {static_cast<T*>(object), std::move(owner)};
         if (!object->IsReference()) ThrowUnexpected();
         if (hops >= kMaxReferenceChain) ThrowChain();
         const auto& ref = *static_cast<TzpPDFIndirectReference*>(object);
@@ -43,6 +44,7 @@ TzpResolved<TzpPDFDictObject> TzpCustomPDFDocument::ResolveDict(TzpPDFObject* ob
             object = stored->Value.get();
             continue;
         }
+        // Read from the file: kept in the store when asked, else owned by the result.
         std::unique_ptr<TzpPDFIndirectObject> read = ReadObjectByNumber(ref.ObjectNumber);
         if (!read) return {};
         ++read->UseCount;
@@ -57,29 +59,12 @@ TzpResolved<TzpPDFDictObject> TzpCustomPDFDocument::ResolveDict(TzpPDFObject* ob
     return {};
 }
 
+TzpResolved<TzpPDFDictObject> TzpCustomPDFDocument::ResolveDict(TzpPDFObject* object, bool keep) {
+    return ResolveContainer<TzpPDFDictObject>(object, keep);
+}
+
 TzpResolved<TzpPDFArrayObject> TzpCustomPDFDocument::ResolveArray(TzpPDFObject* object, bool keep) {
-    TzpPDFObjectPtr owner;
-    for (int hops = 0; object; ++hops) {
-        if (object->IsArray()) return {static_cast<TzpPDFArrayObject*>(object), std::move(owner)};
-        if (!object->IsReference()) ThrowUnexpected();
-        if (hops >= kMaxReferenceChain) ThrowChain();
-        const auto& ref = *static_cast<TzpPDFIndirectReference*>(object);
-        if (TzpPDFIndirectObject* stored = FindStored(ref.ObjectNumber, ref.Generation)) {
-            object = stored->Value.get();
-            continue;
-        }
-        std::unique_ptr<TzpPDFIndirectObject> read = ReadObjectByNumber(ref.ObjectNumber);
-        if (!read) return {};
-        ++read->UseCount;
-        if (keep && !FStore->Find(read->Key())) {
-            object = read->Value.get();
-            FStore->Add(std::move(read));
-        } else {
-            owner = std::move(read->Value);
-            object = owner.get();
-        }
-    }
-    return {};
+    return ResolveContainer<TzpPDFArrayObject>(object, keep);
 }
 
 TzpResolved<TzpPDFStringObject> TzpCustomPDFDocument::ResolveString(TzpPDFObject* object) {
