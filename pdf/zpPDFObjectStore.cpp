@@ -5,21 +5,58 @@
 
 namespace tolvane {
 
+std::size_t TzpObjectIndex::Hash(const TzpObjectKey& key) {
+    std::uint64_t h = static_cast<std::uint32_t>(key.DocumentId);
+    h = (h * 0x9E3779B97F4A7C15ULL) ^ static_cast<std::uint32_t>(key.Number);
+    h = (h * 0x9E3779B97F4A7C15ULL) ^ static_cast<std::uint32_t>(key.Generation);
+    h *= 0x9E3779B97F4A7C15ULL;
+    return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+int TzpObjectIndex::Find(const TzpObjectKey& key) const {
+    if (FSlots.empty()) return -1;
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        const Slot& slot = FSlots[i];
+        if (slot.Position < 0) return -1;
+        if (slot.Key == key) return slot.Position;
+    }
+}
+
+void TzpObjectIndex::InsertFirst(const TzpObjectKey& key, int position) {
+    if ((FUsed + 1) * 2 > FSlots.size()) Grow();
+    const std::size_t mask = FSlots.size() - 1;
+    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
+        Slot& slot = FSlots[i];
+        if (slot.Position < 0) {
+            slot = {key, position};
+            ++FUsed;
+            return;
+        }
+        if (slot.Key == key) return;
+    }
+}
+
+void TzpObjectIndex::Grow() {
+    std::vector<Slot> old = std::move(FSlots);
+    FSlots.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+    FUsed = 0;
+    for (const Slot& slot : old)
+        if (slot.Position >= 0) InsertFirst(slot.Key, slot.Position);
+}
+
 void TzpPDFObjectStore::Add(std::unique_ptr<TzpPDFIndirectObject> object) {
     if (!object) throw ENullObjectError("Expected PDF null object");
-    FIndex.try_emplace(object->Key(), Count());
+    FIndex.InsertFirst(object->Key(), Count());
     FItems.push_back(std::move(object));
 }
 
 TzpPDFIndirectObject* TzpPDFObjectStore::Find(const TzpObjectKey& key) const {
-    const auto it = FIndex.find(key);
-    return it == FIndex.end() ? nullptr : FItems[static_cast<std::size_t>(it->second)].get();
+    const int position = FIndex.Find(key);
+    return position < 0 ? nullptr : FItems[static_cast<std::size_t>(position)].get();
 }
 
-int TzpPDFObjectStore::IndexOf(const TzpObjectKey& key) const {
-    const auto it = FIndex.find(key);
-    return it == FIndex.end() ? -1 : it->second;
-}
+int TzpPDFObjectStore::IndexOf(const TzpObjectKey& key) const { return FIndex.Find(key); }
 
 TzpPDFIndirectObject* TzpPDFObjectStore::Item(int position) const {
     if (position < 0 || position >= Count())

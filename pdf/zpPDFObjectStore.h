@@ -4,20 +4,31 @@
 
 #include <cstdint>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 #include "pdf/zpPDFObjects.h"
 
 namespace tolvane {
 
-struct TzpObjectKeyHash {
-    std::size_t operator()(const TzpObjectKey& k) const noexcept {
-        std::uint64_t h = static_cast<std::uint32_t>(k.DocumentId);
-        h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(k.Number);
-        h = h * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint32_t>(k.Generation);
-        return static_cast<std::size_t>(h ^ (h >> 29));
-    }
+// The first position of each key, in one open-addressed array: no
+// allocation per object and one cache line per lookup.
+class TzpObjectIndex {
+public:
+    // The position stored for the key, or -1.
+    int Find(const TzpObjectKey& key) const;
+    // Stores the position unless the key is present already.
+    void InsertFirst(const TzpObjectKey& key, int position);
+
+private:
+    struct Slot {
+        TzpObjectKey Key;
+        int Position = -1;  // -1: empty
+    };
+    static std::size_t Hash(const TzpObjectKey& key);
+    void Grow();
+
+    std::vector<Slot> FSlots;
+    std::size_t FUsed = 0;
 };
 
 class TzpPDFObjectStore {
@@ -64,7 +75,7 @@ private:
     T* ResolveKind(TzpPDFObject* object) const;
 
     std::vector<std::unique_ptr<TzpPDFIndirectObject>> FItems;
-    std::unordered_map<TzpObjectKey, int, TzpObjectKeyHash> FIndex;  // first position of each key
+    TzpObjectIndex FIndex;
 };
 
 }  // namespace tolvane
