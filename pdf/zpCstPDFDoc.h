@@ -169,6 +169,10 @@ private:
     void PreloadWorklist();
     TzpPDFObjectPtr ResolveDeepAt(const TzpPDFObject* object, int depth, int& budget,
                                   std::unordered_set<std::int32_t>& path);
+    // Counts the objects of a value against the catalog copy budget
+    // (ELimitExceeded once it is spent); the copy form also copies it.
+    void ChargeCopies(const TzpPDFObject* object);
+    TzpPDFObjectPtr BudgetedCopy(const TzpPDFObject* object);
 
     // Password and catalog.
     bool TryOpen(const std::string& password);
@@ -235,6 +239,8 @@ private:
     bool FPreloading = false;
     // Set while the objects named by a stream's /Length and /Length1 load.
     bool FLoadingLength = false;
+    // Objects the catalog may still copy (kMaxCatalogCopies at its start).
+    std::int64_t FCopiesLeft = kMaxCatalogCopies;
 };
 
 class TzpExPDFDocument : public TzpCustomPDFDocument {};

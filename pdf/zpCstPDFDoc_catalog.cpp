@@ -29,6 +29,7 @@ constexpr std::array<std::string_view, 4> kInheritable = {"/Rotate", "/MediaBox"
 
 void TzpCustomPDFDocument::ReadCatalog() {
     if (OnBeginRead) OnBeginRead(*this);
+    FCopiesLeft = kMaxCatalogCopies;
     std::unique_ptr<TzpPDFIndirectObject> parsed;
     TzpPDFIndirectObject* catalog = FindStored(Trailer.RootObjectNumber, 0);
     struct DropReader {
@@ -122,10 +123,10 @@ void TzpCustomPDFDocument::TraversePages(std::int32_t objectNumber, const TzpPDF
     if (!type || (type->Value != "/Pages" && type->Value != "/Page")) throw EUnexpectedError("Unexpected Error");
 
     if (type->Value == "/Pages") {
-        auto values = inherited ? std::unique_ptr<TzpPDFDictObject>(static_cast<TzpPDFDictObject*>(inherited->Clone().release()))
+        auto values = inherited ? std::unique_ptr<TzpPDFDictObject>(static_cast<TzpPDFDictObject*>(BudgetedCopy(inherited).release()))
                                 : std::make_unique<TzpPDFDictObject>();
         for (const std::string_view key : kInheritable)
-            if (const TzpPDFObject* value = dict->Lookup(key)) values->SetValue(key, value->Clone());
+            if (const TzpPDFObject* value = dict->Lookup(key)) values->SetValue(key, BudgetedCopy(value));
         auto kids = ResolveArray(dict->Lookup("/Kids"));
         if (!kids) return;
         for (int i = 0; i < kids->Count(); ++i) {
@@ -146,7 +147,7 @@ void TzpCustomPDFDocument::TraversePages(std::int32_t objectNumber, const TzpPDF
         for (int i = 0; i < inherited->Count(); ++i)
             if (dict->IndexOf(inherited->Key(i)->Value) < 0) {
                 const TzpPDFObject* value = inherited->Value(i);
-                dict->Add(inherited->Key(i)->Value, value ? value->Clone() : nullptr);
+                dict->Add(inherited->Key(i)->Value, BudgetedCopy(value));
             }
     for (int i = 0; i < dict->Count(); ++i)
         if (dict->Key(i)->Value != "/Annots") PreloadReferences(dict->Value(i));
@@ -157,6 +158,7 @@ void TzpCustomPDFDocument::AddNamedDest(std::string name, TzpPDFObject* value) {
     TzpResolved<TzpPDFArrayObject> dest;
     if (auto* ref = Cast<TzpPDFIndirectReference>(value)) {
         TzpPDFObjectPtr resolved = ResolveValue(*ref);
+        ChargeCopies(resolved.get());
         AddNamedDest(std::move(name), resolved.get());
         return;
     }
@@ -166,6 +168,7 @@ void TzpCustomPDFDocument::AddNamedDest(std::string name, TzpPDFObject* value) {
         TzpPDFObject* d = dict->Lookup("/D");
         if (auto* dRef = Cast<TzpPDFIndirectReference>(d)) {
             TzpPDFObjectPtr resolved = ResolveValue(*dRef);
+            ChargeCopies(resolved.get());
             if (resolved && resolved->IsArray()) {
                 auto* array = static_cast<TzpPDFArrayObject*>(resolved.get());
                 dest = TzpResolved<TzpPDFArrayObject>(array, std::move(resolved));
@@ -178,7 +181,7 @@ void TzpCustomPDFDocument::AddNamedDest(std::string name, TzpPDFObject* value) {
     if (FNamedDestIndex.contains(name)) return;
     FNamedDestIndex.emplace(name, FNamedDests.size());
     FNamedDests.push_back({std::move(name), std::unique_ptr<TzpPDFArrayObject>(
-                                                static_cast<TzpPDFArrayObject*>(dest->Clone().release()))});
+                                                static_cast<TzpPDFArrayObject*>(BudgetedCopy(dest.get()).release()))});
 }
 
 const TzpPDFArrayObject* TzpCustomPDFDocument::FindNamedDest(std::string_view name) const {

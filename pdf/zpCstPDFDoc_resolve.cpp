@@ -14,6 +14,36 @@ constexpr int kMaxDeepCopyObjects = 1'000'000;
 
 [[noreturn]] void ThrowChain() { throw ELimitExceeded(LimitMessage("reference chain", kMaxReferenceChain)); }
 
+// Objects in a value, its nested values included.
+std::int64_t ObjectCount(const TzpPDFObject* object) {
+    std::int64_t count = 0;
+    std::vector<const TzpPDFObject*> pending{object};
+    while (!pending.empty()) {
+        const TzpPDFObject* current = pending.back();
+        pending.pop_back();
+        if (!current) continue;
+        ++count;
+        switch (current->ObjectType()) {
+            case TzpPDFObjectType::Array: {
+                const auto& array = *static_cast<const TzpPDFArrayObject*>(current);
+                for (int i = 0; i < array.Count(); ++i) pending.push_back(array.Item(i));
+                break;
+            }
+            case TzpPDFObjectType::Dictionary: {
+                const auto& dict = *static_cast<const TzpPDFDictObject*>(current);
+                for (int i = 0; i < dict.Count(); ++i) pending.push_back(dict.Value(i));
+                break;
+            }
+            case TzpPDFObjectType::Stream: pending.push_back(static_cast<const TzpPDFStreamObject*>(current)->Dict.get()); break;
+            case TzpPDFObjectType::IndirectObject:
+                pending.push_back(static_cast<const TzpPDFIndirectObject*>(current)->Value.get());
+                break;
+            default: break;
+        }
+    }
+    return count;
+}
+
 }  // namespace
 
 TzpPDFIndirectObject* TzpCustomPDFDocument::FindStored(std::int32_t number, std::int32_t generation) {
@@ -154,6 +184,18 @@ TzpPDFObjectPtr TzpCustomPDFDocument::ResolveDeepAt(const TzpPDFObject* object, 
     }
 }
 
+void TzpCustomPDFDocument::ChargeCopies(const TzpPDFObject* object) {
+    FCopiesLeft -= ObjectCount(object);
+    if (FCopiesLeft < 0)
+        throw ELimitExceeded(LimitMessage("objects copied while reading the catalog", kMaxCatalogCopies));
+}
+
+TzpPDFObjectPtr TzpCustomPDFDocument::BudgetedCopy(const TzpPDFObject* object) {
+    if (!object) return nullptr;
+    ChargeCopies(object);
+    return object->Clone();
+}
+
 void TzpCustomPDFDocument::PreloadReferences(TzpPDFObject* object) {
     if (!object) return;
     struct Running {
@@ -211,7 +253,7 @@ void TzpCustomPDFDocument::PreloadReferences(TzpPDFObject* object) {
                         const std::string name = value->IsName() ? static_cast<TzpPDFNameObject*>(value)->GetName()
                                                                  : static_cast<TzpPDFStringObject*>(value)->GetBytes();
                         if (const TzpPDFArrayObject* dest = FindNamedDest(name)) {
-                            dict.SetValueAt(i, dest->Clone());
+                            dict.SetValueAt(i, BudgetedCopy(dest));
                             value = dict.Value(i);
                         }
                     }

@@ -333,13 +333,24 @@ void TzpCustomPDFDocument::ReadObjectStreams() {
         const std::int64_t first = IntegerValue(FStore->ResolveFull(stream->Dict->Lookup("/First")), 0);
         if (n < 0 || first < 0) throw ECrossReferenceError("Invalid object stream header");
 
+        const auto size = static_cast<std::int64_t>(decoded->Size());
+        // Members lie one after another, so reading them all reads the data
+        // about once; members that overlap (every offset naming one large
+        // array, say) would multiply a small stream into a huge store.
+        std::int64_t bytesRead = 0;
         TzpPDFStreamReader members(decoded.get(), FDocumentId);
         for (std::int64_t k = 0; k < n && !members.Eof(); ++k) {
             const std::int32_t number = StrToInt(members.ReadToken());
             const std::int64_t relative = StrToInt(members.ReadToken());
             const std::size_t resume = members.Position();
-            members.Seek(static_cast<std::size_t>(std::min<std::int64_t>(first + relative, static_cast<std::int64_t>(decoded->Size()))));
+            // A /First past the data means its end (and cannot overflow the sum).
+            const std::int64_t at = std::min<std::int64_t>(std::min(first, size) + relative, size);
+            members.Seek(static_cast<std::size_t>(at));
+            const std::size_t from = members.Position();
             TzpPDFObjectPtr member = members.ReadObject();
+            bytesRead += static_cast<std::int64_t>(members.Position() - from);
+            if (bytesRead > 2 * size + 1024)
+                throw ELimitExceeded(LimitMessage("bytes read for the members of an object stream", 2 * size + 1024));
             members.Seek(resume);
             // Only the newest definition of an object counts: a member that a
             // later section moved elsewhere is stale.

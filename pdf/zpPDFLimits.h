@@ -16,6 +16,10 @@ inline constexpr int kMaxReferenceChain = 64;
 inline constexpr int kMaxPageTreeDepth = 256;
 // Highest object number a cross-reference entry may describe.
 inline constexpr std::int64_t kMaxObjectNumber = 8'388'607;
+// Objects copied while the catalog and page tree are read (values a page
+// inherits, named destinations): a small file cannot make many copies of one
+// large value.
+inline constexpr std::int64_t kMaxCatalogCopies = 5'000'000;
 // Decoded size of one stream, unless the document is told otherwise.
 inline constexpr std::size_t kDefaultMaxStreamSize = std::size_t{512} << 20;
 

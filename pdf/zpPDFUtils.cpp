@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <iterator>
 
 #include "pdf/zpPDFExceptions.h"
 
@@ -98,6 +99,30 @@ std::u16string AnsiToWide(std::string_view bytes) {
     out.reserve(bytes.size());
     for (const unsigned char c : bytes)
         out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : static_cast<char16_t>(c));
+    return out;
+}
+
+std::string WideToAnsi(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        char mapped = '?';
+        for (std::size_t k = 0; k < std::size(kCp1252High); ++k) {
+            if (kCp1252High[k] == c) {
+                mapped = static_cast<char>(0x80 + k);
+                break;
+            }
+        }
+        // A complete surrogate pair is one character outside the code page.
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            ++i;
+        out.push_back(mapped);
+    }
     return out;
 }
 

@@ -31,6 +31,9 @@ int HexDigitValue(unsigned char c);  // -1 for a non-digit
 
 // Bytes of the platform ANSI code page (Windows-1252) to UTF-16 and back.
 std::u16string AnsiToWide(std::string_view bytes);
+// UTF-16 to Windows-1252 bytes, the reverse of AnsiToWide: a character the
+// code page lacks (one surrogate pair counts as one character) becomes '?'.
+std::string WideToAnsi(std::u16string_view text);
 std::string WideToUtf8(std::u16string_view text);
 
 // The hexadecimal text rules: "FEFF"-marked digits as big-endian UTF-16

@@ -4,10 +4,12 @@
 #   scripts/setup.sh --test   build dependencies and the tools the tests run
 set -eu
 export DEBIAN_FRONTEND=noninteractive
-packages="build-essential cmake pkg-config zlib1g-dev libssl-dev"
+packages="build-essential cmake pkg-config zlib1g-dev libssl-dev qt6-base-dev libjpeg62-turbo-dev fonts-liberation fonts-dejavu-core"
 if [ "${1:-}" = "--test" ]; then
-    # pdfinfo (poppler-utils) and qpdf are the peers the agreement test asks.
-    packages="$packages libgtest-dev googletest poppler-utils qpdf"
+    # Peers the tests run on our output: pdfinfo (poppler-utils) and qpdf
+    # for the reader, pngcheck for PNG files, wmf2svg (libwmf-bin) for WMF
+    # files, LibreOffice Draw for EMF files.
+    packages="$packages libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui"
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/setup.sh: run as root (apt-get install)" >&2

@@ -2,7 +2,7 @@
 # Builds the libFuzzer targets in build-fuzz and runs each one for a while.
 #   tests/fuzz/run_fuzz.sh [SECONDS] [TARGET...]
 # SECONDS (default 120, or $FUZZ_SECONDS) is the run time of each target;
-# the targets default to every one that was built. Inputs that crash, hang or
+# the targets default to every tests/fuzz/fuzz_*.cpp. Inputs that crash, hang or
 # allocate too much are copied to tests/fuzz/findings/, and the script then
 # exits with status 1.
 set -euo pipefail
@@ -19,8 +19,7 @@ if [[ ! -f "$build/CMakeCache.txt" ]]; then
 fi
 targets=("$@")
 if [[ ${#targets[@]} -eq 0 ]]; then
-  targets=(fuzz_parser fuzz_document)
-  [[ -f "$here/fuzz_filters.cpp" ]] && targets+=(fuzz_filters)
+  for source in "$here"/fuzz_*.cpp; do targets+=("$(basename "$source" .cpp)"); done
 fi
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
 
@@ -31,21 +30,26 @@ for target in "${targets[@]}"; do
   artifacts="$build/fuzz/artifacts-$target"
   rm -rf "$artifacts"
   mkdir -p "$corpus" "$artifacts"
-  seeds=("$here/seeds")
-  # The parser and document targets also start from the real files.
-  if [[ $target != fuzz_filters ]]; then
-    fixtures="$build/fuzz/fixture-seeds"
-    mkdir -p "$fixtures"
-    cp "$root"/tests/fixtures/*.pdf "$fixtures/" 2>/dev/null || true
-    seeds+=("$fixtures")
-  elif [[ -d "$here/seeds-filters" ]]; then
-    seeds=("$here/seeds-filters")
-  fi
+  # Whole files seed the parser and document targets: the hand-written
+  # seeds and the real files of the fixtures. Another target takes the
+  # seeds-<name> folder when there is one.
+  seeds=()
   dict=()
-  [[ $target != fuzz_filters ]] && dict=(-dict="$here/pdf.dict")
+  case $target in
+    fuzz_parser|fuzz_document)
+      fixtures="$build/fuzz/fixture-seeds"
+      mkdir -p "$fixtures"
+      cp "$root"/tests/fixtures/*.pdf "$fixtures/" 2>/dev/null || true
+      seeds=("$here/seeds" "$fixtures")
+      dict=(-dict="$here/pdf.dict")
+      ;;
+    *)
+      [[ -d "$here/seeds-${target#fuzz_}" ]] && seeds=("$here/seeds-${target#fuzz_}")
+      ;;
+  esac
   echo "== $target for ${seconds}s"
   set +e
-  "$build/fuzz/$target" "$corpus" "${seeds[@]}" "${dict[@]}" \
+  "$build/fuzz/$target" "$corpus" ${seeds[@]+"${seeds[@]}"} ${dict[@]+"${dict[@]}"} \
     -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \
     >"$build/fuzz/$target.log" 2>&1

@@ -1,0 +1,270 @@
+#include "writers/zpPNGEncoder.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "pdf/zpPDFExceptions.h"
+#include "writers/zpPNGChunks.h"
+
+namespace tolvane {
+
+namespace {
+
+// Raw image bytes handed to the compressor at a time: a strip of rows that
+// stays in the cache while zlib reads it.
+constexpr std::size_t kStripBytes = std::size_t{128} << 10;
+constexpr std::size_t kDeflateOutBytes = std::size_t{64} << 10;
+constexpr int kCompressionLevel = 9;
+
+// One zlib stream being written; the compressed bytes go to a sink as they come.
+class TzpDeflater {
+public:
+    TzpDeflater() {
+        if (deflateInit(&FStream, kCompressionLevel) != Z_OK) throw EZlibError("deflateInit failed");
+        FOut.resize(kDeflateOutBytes);
+    }
+    ~TzpDeflater() { deflateEnd(&FStream); }
+    TzpDeflater(const TzpDeflater&) = delete;
+    TzpDeflater& operator=(const TzpDeflater&) = delete;
+
+    // Compresses data; with finish set the stream is completed.
+    template <typename Sink>
+    void Compress(std::span<const std::uint8_t> data, bool finish, Sink&& sink) {
+        constexpr std::size_t kMaxIn = std::size_t{1} << 30;  // avail_in is 32-bit
+        do {
+            const std::size_t n = std::min(data.size(), kMaxIn);
+            FStream.next_in = const_cast<Bytef*>(data.data());
+            FStream.avail_in = static_cast<uInt>(n);
+            data = data.subspan(n);
+            const int flush = finish && data.empty() ? Z_FINISH : Z_NO_FLUSH;
+            int status = Z_OK;
+            do {
+                FStream.next_out = FOut.data();
+                FStream.avail_out = static_cast<uInt>(FOut.size());
+                status = deflate(&FStream, flush);
+                if (status == Z_STREAM_ERROR)
+                    throw EZlibError(FStream.msg ? FStream.msg : "deflate failed");
+                const std::size_t produced = FOut.size() - FStream.avail_out;
+                if (produced > 0) sink(std::span<const std::uint8_t>(FOut.data(), produced));
+            } while (FStream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        } while (!data.empty());
+    }
+
+private:
+    z_stream FStream{};
+    Bytes FOut;
+};
+
+Bytes CompressWhole(std::span<const std::uint8_t> data) {
+    Bytes out;
+    TzpDeflater deflater;
+    deflater.Compress(data, true, [&out](std::span<const std::uint8_t> piece) {
+        out.insert(out.end(), piece.begin(), piece.end());
+    });
+    return out;
+}
+
+constexpr std::size_t SamplesPerPixel(TzpPNGColorType type) {
+    switch (type) {
+        case TzpPNGColorType::ctGrayscale: return 1;
+        case TzpPNGColorType::ctRGB: return 3;
+        case TzpPNGColorType::ctRGBA: return 4;
+        case TzpPNGColorType::ctGrayAlpha: return 2;
+    }
+    return 3;
+}
+
+constexpr std::uint8_t ColorTypeCode(TzpPNGColorType type) {
+    switch (type) {
+        case TzpPNGColorType::ctGrayscale: return 0;
+        case TzpPNGColorType::ctRGB: return 2;
+        case TzpPNGColorType::ctRGBA: return 6;
+        case TzpPNGColorType::ctGrayAlpha: return 4;
+    }
+    return 2;
+}
+
+// Byte offsets of red, green and blue inside one source pixel.
+template <TzpPixelLayout L>
+struct TzpLayoutTraits;
+template <>
+struct TzpLayoutTraits<TzpPixelLayout::plRGB24> {
+    static constexpr std::size_t Step = 3, R = 0, G = 1, B = 2;
+};
+template <>
+struct TzpLayoutTraits<TzpPixelLayout::plRGB32> {
+    static constexpr bool Little = std::endian::native == std::endian::little;
+    static constexpr std::size_t Step = 4, R = Little ? 2 : 1, G = Little ? 1 : 2, B = Little ? 0 : 3;
+};
+
+// Writes rows [first, first + count) of the picture as PNG scanlines
+// (filter byte 0, then the samples) to out; returns the end of what it wrote.
+using TzpRowBuilder = std::uint8_t* (*)(const TzpPixelBuffer&, std::int32_t first, std::int32_t count,
+                                         std::uint8_t alpha, std::uint8_t* out);
+
+template <TzpPNGColorType CT, TzpPixelLayout L>
+std::uint8_t* BuildRows(const TzpPixelBuffer& picture, std::int32_t first, std::int32_t count, std::uint8_t alpha,
+                        std::uint8_t* out) {
+    using T = TzpLayoutTraits<L>;
+    const std::size_t width = static_cast<std::size_t>(picture.Width);
+    for (std::int32_t y = first; y < first + count; ++y) {
+        const std::uint8_t* src = picture.Rows + static_cast<std::ptrdiff_t>(y) * picture.Stride;
+        *out++ = 0;
+        if constexpr (CT == TzpPNGColorType::ctRGB && L == TzpPixelLayout::plRGB24) {
+            std::memcpy(out, src, width * 3);
+            out += width * 3;
+        } else {
+            for (std::size_t x = 0; x < width; ++x, src += T::Step) {
+                const unsigned r = src[T::R], g = src[T::G], b = src[T::B];
+                if constexpr (CT == TzpPNGColorType::ctGrayscale || CT == TzpPNGColorType::ctGrayAlpha) {
+                    *out++ = static_cast<std::uint8_t>((r + g + b) / 3);
+                } else {
+                    out[0] = static_cast<std::uint8_t>(r);
+                    out[1] = static_cast<std::uint8_t>(g);
+                    out[2] = static_cast<std::uint8_t>(b);
+                    out += 3;
+                }
+                if constexpr (CT == TzpPNGColorType::ctRGBA || CT == TzpPNGColorType::ctGrayAlpha) *out++ = alpha;
+            }
+        }
+    }
+    return out;
+}
+
+template <TzpPixelLayout L>
+TzpRowBuilder SelectBuilder(TzpPNGColorType type) {
+    switch (type) {
+        case TzpPNGColorType::ctGrayscale: return &BuildRows<TzpPNGColorType::ctGrayscale, L>;
+        case TzpPNGColorType::ctRGB: return &BuildRows<TzpPNGColorType::ctRGB, L>;
+        case TzpPNGColorType::ctRGBA: return &BuildRows<TzpPNGColorType::ctRGBA, L>;
+        case TzpPNGColorType::ctGrayAlpha: return &BuildRows<TzpPNGColorType::ctGrayAlpha, L>;
+    }
+    return &BuildRows<TzpPNGColorType::ctRGB, L>;
+}
+
+TzpRowBuilder SelectBuilder(TzpPixelLayout layout, TzpPNGColorType type) {
+    return layout == TzpPixelLayout::plRGB24 ? SelectBuilder<TzpPixelLayout::plRGB24>(type)
+                                             : SelectBuilder<TzpPixelLayout::plRGB32>(type);
+}
+
+std::size_t SourceBytesPerPixel(TzpPixelLayout layout) { return layout == TzpPixelLayout::plRGB24 ? 3 : 4; }
+
+void CheckPicture(const TzpPixelBuffer& picture) {
+    if (picture.Width <= 0 || picture.Height <= 0 || picture.Rows == nullptr)
+        throw Exception("Cannot encode an empty picture as PNG");
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.Width) * SourceBytesPerPixel(picture.Layout);
+    // The magnitude of the stride, computed without negating a signed value.
+    const std::size_t stride = picture.Stride < 0 ? std::size_t{0} - static_cast<std::size_t>(picture.Stride)
+                                                  : static_cast<std::size_t>(picture.Stride);
+    if (stride < rowBytes) throw Exception("Picture rows overlap: the stride is shorter than a row");
+}
+
+void Append16(Bytes& out, unsigned value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void WriteHeader(TzpPNGChunkWriter& chunks, const TzpPixelBuffer& picture, TzpPNGColorType type) {
+    Bytes data;
+    AppendBigEndian32(data, static_cast<std::uint32_t>(picture.Width));
+    AppendBigEndian32(data, static_cast<std::uint32_t>(picture.Height));
+    data.insert(data.end(), {8, ColorTypeCode(type), 0, 0, 0});
+    chunks.WriteChunk("IHDR", data);
+}
+
+void WritePixelDimensions(TzpPNGChunkWriter& chunks, const TzpPNGPixelDimensions& dims) {
+    if (!dims.Enabled) return;
+    Bytes data;
+    AppendBigEndian32(data, dims.XPixelsPerUnit);
+    AppendBigEndian32(data, dims.YPixelsPerUnit);
+    data.push_back(dims.UnitSpecifier == TzpPNGUnitSpecifier::usMeter ? 1 : 0);
+    chunks.WriteChunk("pHYs", data);
+}
+
+// The transparent colour, for the colour types without an alpha channel.
+void WriteTransparency(TzpPNGChunkWriter& chunks, const TzpPNGTransparency& transparency, TzpPNGColorType type) {
+    if (!transparency.Enabled) return;
+    const unsigned r = RedOf(transparency.TransColor), g = GreenOf(transparency.TransColor),
+                   b = BlueOf(transparency.TransColor);
+    Bytes data;
+    if (type == TzpPNGColorType::ctRGB) {
+        Append16(data, r);
+        Append16(data, g);
+        Append16(data, b);
+    } else if (type == TzpPNGColorType::ctGrayscale) {
+        Append16(data, (r + g + b) / 3);
+    } else {
+        return;
+    }
+    chunks.WriteChunk("tRNS", data);
+}
+
+void WriteImageData(TzpPNGChunkWriter& chunks, const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings) {
+    const TzpRowBuilder build = SelectBuilder(picture.Layout, settings.ColorType);
+    const std::size_t rowBytes = 1 + static_cast<std::size_t>(picture.Width) * SamplesPerPixel(settings.ColorType);
+    const std::int32_t stripRows =
+        static_cast<std::int32_t>(std::clamp<std::size_t>(kStripBytes / rowBytes, 1, static_cast<std::size_t>(picture.Height)));
+    Bytes strip(rowBytes * static_cast<std::size_t>(stripRows));
+
+    TzpIDATWriter idat(chunks);
+    TzpDeflater deflater;
+    const auto sink = [&idat](std::span<const std::uint8_t> piece) { idat.Write(piece); };
+    for (std::int32_t first = 0; first < picture.Height; first += stripRows) {
+        const std::int32_t count = std::min(stripRows, picture.Height - first);
+        const std::uint8_t* end = build(picture, first, count, settings.Transparency.Alpha, strip.data());
+        const bool last = first + count >= picture.Height;
+        deflater.Compress(std::span<const std::uint8_t>(strip.data(), end), last, sink);
+    }
+    idat.Finish();
+}
+
+void WriteText(TzpPNGChunkWriter& chunks, std::string_view keyword, const std::u16string& text) {
+    const std::string ansi = WideToAnsi(text);
+    const Bytes compressed =
+        CompressWhole(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
+    Bytes data(keyword.begin(), keyword.end());
+    data.push_back(0);  // end of the keyword
+    data.push_back(0);  // compression method: zlib
+    data.insert(data.end(), compressed.begin(), compressed.end());
+    chunks.WriteChunk("zTXt", data);
+}
+
+}  // namespace
+
+void TzpPNGTransparency::SetImageAlpha(int percentage) {
+    Alpha = static_cast<std::uint8_t>(std::clamp(percentage, 0, 100) * 255 / 100);
+}
+
+std::u16string PNGCopyrightNotice(int year) {
+    std::u16string notice = u"Copyright \u00A9 ";
+    for (const char c : std::to_string(year)) notice.push_back(static_cast<char16_t>(c));
+    notice += u" the Tolvane developers";
+    return notice;
+}
+
+Bytes EncodePNG(const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings, const TzpPNGTexts& texts) {
+    CheckPicture(picture);
+    Bytes out;
+    TzpPNGChunkWriter chunks(out);
+    chunks.WriteSignature();
+    WriteHeader(chunks, picture, settings.ColorType);
+    WritePixelDimensions(chunks, settings.PixelDimensions);
+    WriteTransparency(chunks, settings.Transparency, settings.ColorType);
+    WriteImageData(chunks, picture, settings);
+    WriteText(chunks, "Title", texts.Title);
+    WriteText(chunks, "Author", texts.Author);
+    WriteText(chunks, "Software", texts.Creator);
+    WriteText(chunks, "Copyright", texts.Copyright);
+    WriteText(chunks, "Description", texts.Subject);
+    WriteText(chunks, "Comment", texts.Keywords);
+    chunks.WriteChunk("IEND", {});
+    return out;
+}
+
+}  // namespace tolvane
