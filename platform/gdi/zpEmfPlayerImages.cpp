@@ -1,0 +1,137 @@
+// The image records of the metafile player: bit-block transfers with and
+// without a source, stretched bitmaps, strips, pattern brushes.
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <vector>
+
+#include "platform/gdi/zpEmfPlayerState.h"
+#include "platform/gdi/zpEmfRecords.h"
+#include "platform/gdi/zpStockObjects.h"
+
+namespace tolvane::emfplay {
+
+TColorRef TzpEmfPlayer::AverageColor(const TzpDib& dib) {
+    std::uint64_t sum[3] = {0, 0, 0};
+    std::uint64_t n = 0;
+    const std::size_t rows = static_cast<std::size_t>(std::abs(static_cast<std::int64_t>(dib.Height)));
+    for (std::size_t y = 0; y < rows; ++y) {
+        const std::uint8_t* row = dib.Bits.data() + y * dib.Stride();
+        for (std::size_t x = 0; x < static_cast<std::size_t>(dib.Width); ++x) {
+            std::uint32_t rgb = 0;
+            if (dib.BitCount >= 24) {
+                const std::uint8_t* p = row + x * (dib.BitCount / 8);
+                rgb = p[0] | (p[1] << 8) | (p[2] << 16);
+            } else {
+                const std::size_t bit = x * dib.BitCount;
+                const std::uint32_t index = (row[bit / 8] >> (8 - dib.BitCount - bit % 8)) & ((1u << dib.BitCount) - 1);
+                rgb = index < dib.Palette.size() ? dib.Palette[index] : 0;
+            }
+            sum[0] += (rgb >> 16) & 0xFF;  // red
+            sum[1] += (rgb >> 8) & 0xFF;
+            sum[2] += rgb & 0xFF;
+            ++n;
+        }
+    }
+    if (n == 0) return 0;
+    return RGBColor(static_cast<std::uint8_t>(sum[0] / n), static_cast<std::uint8_t>(sum[1] / n),
+                    static_cast<std::uint8_t>(sum[2] / n));
+}
+
+// A raster operation without a source: the destination painted with the
+// brush (or black, or white).
+void TzpEmfPlayer::PatternFill(const TzpRect& rect, std::uint32_t rop) {
+    switch (rop) {
+        case PATCOPY: FTarget.FillRect(rect, FTarget.State().Brush); break;
+        case BLACKNESS: FTarget.FillRect(rect, StockBrush(BLACK_BRUSH)); break;
+        case WHITENESS: FTarget.FillRect(rect, StockBrush(WHITE_BRUSH)); break;
+        default: break;  // inverting operations are not drawn
+    }
+}
+
+void TzpEmfPlayer::Blt(const TzpEmfRecord& record) {
+    TzpLEReader r = record.Fields();
+    r.Skip(16);
+    const std::int32_t xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
+    const std::uint32_t rop = r.U32();
+    const std::int32_t xSrc = r.I32(), ySrc = r.I32();
+    r.Skip(24 + 4);  // source transform, background colour
+    const std::uint32_t usage = r.U32();
+    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    std::int32_t cxSrc = cxDest, cySrc = cyDest;
+    if (record.Type == EMR_STRETCHBLT) {
+        cxSrc = r.I32();
+        cySrc = r.I32();
+    }
+    if (!r.Ok()) return;
+    const TzpRect dest{xDest, yDest, xDest + cxDest, yDest + cyDest};
+    if (cbBmi == 0) {
+        PatternFill(dest, rop);
+        return;
+    }
+    TzpLEReader v(record.Data);
+    const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
+    if (!dib) return;
+    // Source coordinates of these records count from the top row.
+    FTarget.StretchDIBits(dest, {xSrc, ySrc, xSrc + cxSrc, ySrc + cySrc}, *dib, rop);
+}
+
+void TzpEmfPlayer::StretchDib(const TzpEmfRecord& record) {
+    TzpLEReader r = record.Fields();
+    r.Skip(16);
+    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
+    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
+    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    const std::uint32_t usage = r.U32(), rop = r.U32();
+    const std::int32_t cxDest = r.I32(), cyDest = r.I32();
+    if (!r.Ok()) return;
+    const TzpRect dest{xDest, yDest, xDest + cxDest, yDest + cyDest};
+    if (cbBmi == 0) {
+        PatternFill(dest, rop);
+        return;
+    }
+    TzpLEReader v(record.Data);
+    const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
+    if (!dib) return;
+    // The record counts rows from the bottom of a bottom-up bitmap.
+    const std::int32_t top = dib->Height > 0 ? dib->Height - ySrc - cySrc : ySrc;
+    FTarget.StretchDIBits(dest, {xSrc, top, xSrc + cxSrc, top + cySrc}, *dib, rop);
+}
+
+void TzpEmfPlayer::SetDibToDevice(const TzpEmfRecord& record) {
+    TzpLEReader r = record.Fields();
+    r.Skip(16);
+    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
+    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
+    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    const std::uint32_t usage = r.U32(), startScan = r.U32(), scans = r.U32();
+    if (!r.Ok() || cbBmi < kBitmapInfoHeaderSize || scans == 0 || scans > 0x100000 || cxSrc <= 0 || cySrc <= 0) return;
+    TzpLEReader v(record.Data);
+    const std::span<const std::uint8_t> infoView = v.BytesAt(offBmi, cbBmi);
+    if (!v.Ok()) return;
+    // The bits hold rows startScan .. startScan + scans of the whole bitmap:
+    // read them as a bitmap of that many rows.
+    std::vector<std::uint8_t> info(infoView.begin(), infoView.end());
+    TzpLEReader h(info, 8);
+    const std::int32_t fullHeight = h.I32();
+    if (!h.Ok() || fullHeight == 0) return;
+    const bool bottomUp = fullHeight > 0;
+    TzpLEWriter patch;
+    patch.I32(bottomUp ? static_cast<std::int32_t>(scans) : -static_cast<std::int32_t>(scans));
+    std::copy(patch.Bytes().begin(), patch.Bytes().end(), info.begin() + 8);
+    const std::optional<TzpDib> strip = ReadDib(info, v.BytesAt(offBits, cbBits), usage);
+    if (!strip) return;
+    // Rows of the source rectangle that the strip holds, counted as the record counts them.
+    const std::int64_t a = std::max<std::int64_t>(ySrc, startScan);
+    const std::int64_t b = std::min<std::int64_t>(std::int64_t{ySrc} + cySrc, std::int64_t{startScan} + scans);
+    if (a >= b) return;
+    const std::int64_t n = scans;
+    const std::int64_t stripTop = bottomUp ? n - (b - startScan) : a - startScan;
+    const std::int64_t destTop = bottomUp ? yDest + (std::int64_t{ySrc} + cySrc - b) : yDest + (a - ySrc);
+    const auto rows = static_cast<std::int32_t>(b - a);
+    const TzpRect dest{xDest, static_cast<std::int32_t>(destTop), xDest + cxSrc, static_cast<std::int32_t>(destTop) + rows};
+    const TzpRect source{xSrc, static_cast<std::int32_t>(stripTop), xSrc + cxSrc, static_cast<std::int32_t>(stripTop) + rows};
+    FTarget.StretchDIBits(dest, source, *strip, SRCCOPY);
+}
+
+}  // namespace tolvane::emfplay

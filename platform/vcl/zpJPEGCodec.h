@@ -1,0 +1,34 @@
+// JPEG encoding and decoding over libjpeg. Decoding reads baseline and
+// progressive files with one (gray), three (YCbCr or RGB) or four (CMYK or
+// YCCK, inverted as Adobe writes them when the Adobe marker is present)
+// components, and gives RGB.
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tolvane {
+
+struct TzpJpegInfo {
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    bool Progressive = false;
+    bool Adobe = false;        // an Adobe APP14 marker was seen
+    int AdobeTransform = 0;    // its colour transform: 0 none/CMYK, 1 YCbCr, 2 YCCK
+};
+
+// Reads the header only. False (with a message) for data that is not a JPEG file.
+bool ReadJpegInfo(std::span<const std::uint8_t> data, TzpJpegInfo& info, std::string* error = nullptr);
+
+// The whole image as Format_RGB32; a null image (with a message) on failure.
+// Data cut short decodes as far as it goes (the rest gray, as libjpeg fills it).
+QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error = nullptr);
+
+// Quality 1..100 (clamped); grayscale writes one component.
+std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool progressive, bool grayscale = false);
+
+}  // namespace tolvane
