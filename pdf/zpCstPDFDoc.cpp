@@ -54,7 +54,6 @@ void TzpCustomPDFDocument::ClearDocument() {
     FDecryptor.reset();
     FXRefTable.clear();
     FXRefStream.clear();
-    FPreloadPending.clear();
     FPreloading = false;
 }
 

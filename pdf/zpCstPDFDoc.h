@@ -166,7 +166,6 @@ private:
     TzpPDFIndirectObject* LoadIntoStore(const TzpPDFIndirectReference& reference);
     template <typename T>
     TzpResolved<T> ResolveContainer(TzpPDFObject* object, bool keep);
-    void PreloadWorklist();
     TzpPDFObjectPtr ResolveDeepAt(const TzpPDFObject* object, int depth, int& budget,
                                   std::unordered_set<std::int32_t>& path);
     // Counts the objects of a value against the catalog copy budget
@@ -234,8 +233,6 @@ private:
     // that is an ancestor) is not walked again, so the walk stays linear.
     std::unordered_set<std::int32_t> FFieldNodesSeen;
 
-    // Objects waiting to be walked by the running preload.
-    std::vector<TzpPDFObject*> FPreloadPending;
     bool FPreloading = false;
     // Set while the objects named by a stream's /Length and /Length1 load.
     bool FLoadingLength = false;
