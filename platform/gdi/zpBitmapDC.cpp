@@ -1,6 +1,5 @@
 #include "platform/gdi/zpBitmapDC.h"
 
-#include <QPolygonF>
 #include <QRegion>
 #include <QVector>
 #include <algorithm>

@@ -18,7 +18,19 @@ constexpr double kMinPixels = 0.05;           // glyphs smaller than this are no
 constexpr double kMaxPixels = 100000;         // nor larger than this
 constexpr std::size_t kMaxSizedFonts = 128;   // sized faces kept between calls
 
+constexpr double kMaxAnisotropy = 4;          // beyond this glyphs are filled as outlines
+
 QTransform ToQTransform(const TzpAffine& a) { return QTransform(a.m11, a.m12, a.m21, a.m22, a.dx, a.dy); }
+
+// True when the transform stretches one way much more than the other: Qt's
+// glyph cache would rasterise such glyphs at their full stretched size.
+bool IsStretched(const QTransform& t) {
+    const double a = t.m11() * t.m11() + t.m12() * t.m12() + t.m21() * t.m21() + t.m22() * t.m22();
+    const double det = t.m11() * t.m22() - t.m12() * t.m21();
+    const double root = std::sqrt(std::max(0.0, a * a - 4 * det * det));
+    const double largest = std::sqrt((a + root) / 2), smallest = std::sqrt(std::max(0.0, (a - root) / 2));
+    return !(largest <= kMaxAnisotropy * smallest);
+}
 
 }  // namespace
 
@@ -128,16 +140,25 @@ void TzpBitmapDC::ExtTextOut(TzpPoint reference, std::uint32_t options, const Tz
                 const double px = (x0 + pen[unitIndex]) * k / widthScale + (slant ? kItalicSlant * py : 0);
                 positions.append(QPointF(px, py));
             }
+            const QRawFont sized = SizedFont(spec.Face, pixels);
+            const QTransform transform = slant ? QTransform(1, 0, -kItalicSlant, 1, 0, 0) * raster : raster;
+            FPainter.setWorldTransform(transform);
+            // Emboldened by a second pass a fraction of the em to the right.
+            const double boldShift = spec.Face->SyntheticBold() ? std::max(0.5, pixels / 40) : 0;
+            if (IsStretched(transform)) {
+                QPainterPath outlines;
+                for (qsizetype g = 0; g < glyphs.size(); ++g)
+                    outlines.addPath(sized.pathForGlyph(glyphs[g]).translated(positions[g]));
+                FPainter.fillPath(outlines, ink);
+                if (boldShift > 0) FPainter.fillPath(outlines.translated(boldShift, 0), ink);
+                continue;
+            }
             QGlyphRun run;
-            run.setRawFont(SizedFont(spec.Face, pixels));
+            run.setRawFont(sized);
             run.setGlyphIndexes(glyphs);
             run.setPositions(positions);
-            FPainter.setWorldTransform(slant ? QTransform(1, 0, -kItalicSlant, 1, 0, 0) * raster : raster);
             FPainter.drawGlyphRun(QPointF(0, 0), run);
-            if (spec.Face->SyntheticBold()) {
-                // Emboldened by a second pass a fraction of the em to the right.
-                FPainter.drawGlyphRun(QPointF(std::max(0.5, pixels / 40), 0), run);
-            }
+            if (boldShift > 0) FPainter.drawGlyphRun(QPointF(boldShift, 0), run);
         }
 
         if (s.Font.Underline || s.Font.StrikeOut) {
