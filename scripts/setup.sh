@@ -16,4 +16,4 @@ if [ "$(id -u)" -ne 0 ]; then
     exit 1
 fi
 apt-get update -qq
-apt-get install -y -qq --no-install-recommends $packages >/dev/null
+apt-get install -y -qq $packages >/dev/null
