@@ -16,7 +16,8 @@ constexpr std::uint32_t kHalftone = 4;  // the stretch mode that averages
 
 QTransform ToQTransform(const TzpAffine& a) { return QTransform(a.m11, a.m12, a.m21, a.m22, a.dx, a.dy); }
 
-bool IsWhole(double v) { return std::fabs(v - std::round(v)) < 1e-9; }
+// A whole number of pixels small enough for pixel coordinates.
+bool IsWhole(double v) { return std::fabs(v) < 1e9 && std::fabs(v - std::round(v)) < 1e-9; }
 
 // How far beyond the image a transfer may reach and still be handed to
 // QPainter; beyond it (huge stretches from hostile records) the visible part
@@ -89,8 +90,8 @@ void TzpBitmapDC::StretchDIBits(const TzpRect& dest, const TzpRect& source, cons
 
     // Picture pixels to logical units: the source rectangle onto the destination.
     const double sx = (double(dest.right) - dest.left) / sw, sy = (double(dest.bottom) - dest.top) / sh;
-    const TzpAffine pictureToLogical{sx, 0, 0, sy, dest.left + (origin.x() - source.left) * sx,
-                                     dest.top + (origin.y() - source.top) * sy};
+    const TzpAffine pictureToLogical{sx, 0, 0, sy, dest.left + (double(origin.x()) - source.left) * sx,
+                                     dest.top + (double(origin.y()) - source.top) * sy};
     const TzpAffine pictureToImage = Multiply(pictureToLogical, toImage);
 
     if (rop != SRCCOPY) {

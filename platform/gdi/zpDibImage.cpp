@@ -44,6 +44,8 @@ QImage DibToImage(const TzpDib& dib, const TzpRect& source, QPoint& origin) {
 
     for (std::int64_t y = top; y < bottom; ++y) {
         const std::int64_t storedRow = bottomUp ? height - 1 - y : y;
+        // Rows past the bits stay black (checked before multiplying, which could overflow).
+        if (static_cast<std::size_t>(storedRow) >= dib.Bits.size() / stride + 1) continue;
         const std::size_t rowStart = static_cast<std::size_t>(storedRow) * stride;
         if (rowStart >= dib.Bits.size()) continue;
         const std::uint8_t* row = dib.Bits.data() + rowStart;

@@ -906,8 +906,10 @@ TEST(BitmapDCImage, HostileBitmapsDrawNothingAndDoNotCrash) {
     bad[1].Height = 2;
     bad[1].BitCount = 7;
     bad[1].Bits.assign(64, 0);
-    bad[2].Width = std::numeric_limits<std::int32_t>::max();
+    bad[2].Width = std::numeric_limits<std::int32_t>::max();  // rows far beyond the bits
     bad[2].Height = std::numeric_limits<std::int32_t>::max();
+    bad[2].BitCount = 32;
+    bad[2].Bits.assign(64, 0xFF);
     bad[3].Width = 2;
     bad[3].Height = std::numeric_limits<std::int32_t>::min();
     bad[4].Width = 2;  // palette indices beyond the palette
@@ -920,9 +922,13 @@ TEST(BitmapDCImage, HostileBitmapsDrawNothingAndDoNotCrash) {
             TzpBitmapDC dc(image);
             dc.StretchDIBits({0, 0, 20, 20}, {0, 0, bad[i].Width, 4}, bad[i], SRCCOPY);
             dc.StretchDIBits({0, 0, 20, 20}, {0, 0, bad[i].Width, 4}, bad[i], SRCINVERT);
+            dc.StretchDIBits({0, 0, 20, 20}, {0, 0, 4, 4}, bad[i], SRCCOPY);  // a corner of a huge bitmap
         }
-        if (i == 1 || i == 2 || i == 3) {
+        if (i == 1 || i == 3) {
             EXPECT_EQ(CountInk(image, image.rect()), 0) << i;
+        }
+        if (i == 2) {
+            EXPECT_EQ(At(image, 10, 10), kBlack);  // the bottom rows it picks are past the bits: black
         }
     }
 }
