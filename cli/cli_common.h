@@ -39,5 +39,6 @@ std::string ReadPasswordFile(const std::string& path);
 std::unique_ptr<TzpPDFDocument> OpenDocument(const std::string& path, const OpenOptions& options);
 
 int RunInfo(const std::vector<std::string>& args);
+int RunConvert(const std::vector<std::string>& args);
 
 }  // namespace tolvane::cli

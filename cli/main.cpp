@@ -1,5 +1,8 @@
-// The command line: `tolvane info` and, later, `tolvane convert`.
+// The command line: `tolvane info` and `tolvane convert`.
+#include <QGuiApplication>
+#include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +12,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tolvane info FILE [--password PW | --password-file FILE] [--quiet]\n"
+    "       tolvane convert FILE --to TYPE [--password PW | --password-file FILE]\n"
+    "                       [--dpi N] [--pages LIST] [--output BASE] [--quiet]\n"
+    "       TYPE: text, emf, png, jpeg, bmp, gif, wmf, svg or tif\n"
     "       (--password-file - reads the password from standard input)\n";
 
 }  // namespace
@@ -23,6 +29,18 @@ int main(int argc, char** argv) {
         }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return RunInfo(rest);
+        if (args[0] == "convert") {
+            // Fonts and drawing need the application object; the offscreen
+            // platform needs no display.
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+            // Qt's own notices (runtime folders, font fallbacks) are not ours to show.
+            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+                if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
+            });
+            int qtArgc = 1;
+            QGuiApplication application(qtArgc, argv);
+            return RunConvert(rest);
+        }
         throw UsageError("unknown command " + args[0]);
     } catch (const UsageError& e) {
         std::cerr << "tolvane: " << e.what() << '\n' << kUsage;

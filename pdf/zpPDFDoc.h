@@ -1,10 +1,10 @@
 // The document class the program creates.
 #pragma once
 
-#include "pdf/zpCstPDFDoc.h"
+#include "render/zpExProPDFDoc.h"
 
 namespace tolvane {
 
-class TzpPDFDocument : public TzpExPDFDocument {};
+class TzpPDFDocument : public TzpExProPDFDocument {};
 
 }  // namespace tolvane

@@ -22,6 +22,21 @@ inline constexpr std::int64_t kMaxObjectNumber = 8'388'607;
 inline constexpr std::int64_t kMaxCatalogCopies = 5'000'000;
 // Decoded size of one stream, unless the document is told otherwise.
 inline constexpr std::size_t kDefaultMaxStreamSize = std::size_t{512} << 20;
+// Pixels of one image (width × height) the renderer decodes.
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 26;
+
+// Content streams (the page interpreter): operands kept on the stack (the
+// oldest are dropped beyond this; no operator takes more than six), saved
+// graphics states (q) and points of one path under construction.
+inline constexpr int kMaxContentOperands = 4096;
+inline constexpr int kMaxGraphicsStateDepth = 8192;
+inline constexpr std::size_t kMaxPathPoints = 2'000'000;
+// Form XObjects running inside one another, and XObjects (forms and images)
+// one page may invoke in all.
+inline constexpr int kMaxFormNesting = 32;
+inline constexpr std::int64_t kMaxXObjectInvocations = 200'000;
+// Content bytes one page may interpret, its forms' content included.
+inline constexpr std::int64_t kMaxPageContentBytes = std::int64_t{1} << 30;
 
 // "Limit exceeded: <what> (limit <n>)".
 inline std::string LimitMessage(const char* what, long long limit) {

@@ -131,10 +131,18 @@ quint32 TzpFontFace::GlyphOf(char32_t c) const {
 
 double TzpFontFace::AdvanceOf(quint32 glyph) const {
     if (FMetrics.GlyphCount > 0 && glyph >= static_cast<quint32>(FMetrics.GlyphCount)) return 0;
-    QPointF advance;
-    if (!FReference.advancesForGlyphIndexes(&glyph, &advance, 1, QRawFont::UseDesignMetrics)) return 0;
-    const double size = FReference.pixelSize();
-    return size > 0 ? advance.x() / size : 0;
+    const auto measure = [this](quint32 g) {
+        QPointF advance;
+        if (!FReference.advancesForGlyphIndexes(&g, &advance, 1, QRawFont::UseDesignMetrics)) return 0.0;
+        const double size = FReference.pixelSize();
+        return size > 0 ? advance.x() / size : 0.0;
+    };
+    const std::lock_guard lock(FAdvanceMutex);
+    if (FMetrics.GlyphCount <= 0) return measure(glyph);  // a program that does not say how many it has
+    if (FAdvances.empty()) FAdvances.assign(static_cast<std::size_t>(FMetrics.GlyphCount), std::nan(""));
+    double& known = FAdvances[glyph];
+    if (std::isnan(known)) known = measure(glyph);
+    return known;
 }
 
 }  // namespace tolvane

@@ -5,7 +5,9 @@
 
 #include <QRawFont>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/fonts/zpSymbolFonts.h"
 
@@ -57,7 +59,8 @@ public:
     // True for a glyph index the program is known to have (text given by
     // glyph index is checked; a program that does not say its count has none).
     bool HasGlyph(quint32 glyph) const { return glyph < static_cast<quint32>(FMetrics.GlyphCount); }
-    // The advance of a glyph in ems (design metrics, no hinting).
+    // The advance of a glyph in ems (design metrics, no hinting). Kept once
+    // asked: Qt loads the whole glyph from the program for every query.
     double AdvanceOf(quint32 glyph) const;
 
 private:
@@ -68,6 +71,9 @@ private:
     bool FSyntheticItalic = false;
     TzpSymbolSet FSymbols = TzpSymbolSet::None;
     std::shared_ptr<const TzpFontFace> FFallback;
+    // Advances asked for so far, by glyph (NaN: not yet), under the mutex.
+    mutable std::mutex FAdvanceMutex;
+    mutable std::vector<double> FAdvances;
 };
 
 }  // namespace tolvane

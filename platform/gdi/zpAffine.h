@@ -66,18 +66,18 @@ inline TzpAffine Multiply(const TzpAffine& a, const TzpAffine& b) {
 }
 
 // A rectangle in doubles (device-space bounds of mapped shapes).
-struct TzpRectD {
+struct TzpBoundsD {
     double left = 0, top = 0, right = 0, bottom = 0;
 };
 
 // The bounding box of a rectangle's four mapped corners.
-inline TzpRectD MapRectBounds(const TzpAffine& m, double l, double t, double r, double b) {
+inline TzpBoundsD MapRectBounds(const TzpAffine& m, double l, double t, double r, double b) {
     double xs[4], ys[4];
     m.Map(l, t, xs[0], ys[0]);
     m.Map(r, t, xs[1], ys[1]);
     m.Map(r, b, xs[2], ys[2]);
     m.Map(l, b, xs[3], ys[3]);
-    TzpRectD out{xs[0], ys[0], xs[0], ys[0]};
+    TzpBoundsD out{xs[0], ys[0], xs[0], ys[0]};
     for (int i = 1; i < 4; ++i) {
         out.left = std::fmin(out.left, xs[i]);
         out.right = std::fmax(out.right, xs[i]);

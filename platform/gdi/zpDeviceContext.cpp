@@ -211,7 +211,7 @@ void TzpDeviceContext::SelectClipRegion(const TzpRegion* region, std::uint32_t m
 }
 
 void TzpDeviceContext::IntersectClipRect(const TzpRect& rect) {
-    const TzpRectD d = MapRectBounds(LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+    const TzpBoundsD d = MapRectBounds(LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
     const TzpRegion mapped{{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)}};
     const bool changed = FState.HasClip ? ReplaceClip(true, CombineRegions(FState.Clip, mapped, RGN_AND))
                                         : ReplaceClip(true, NormalizeRegion(mapped));

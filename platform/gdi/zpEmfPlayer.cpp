@@ -307,7 +307,7 @@ bool TzpEmfPlayer::Record(const TzpEmfRecord& record) {
         case EMR_EXCLUDECLIPRECT: {
             const TzpRect rect = ReadRectL(r);
             if (!r.Ok()) break;
-            const TzpRectD d = MapRectBounds(FTarget.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+            const TzpBoundsD d = MapRectBounds(FTarget.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
             const TzpRegion region{{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)}};
             FTarget.SelectClipRegion(&region, RGN_DIFF);
             break;
@@ -436,7 +436,7 @@ void TzpEmfPlayer::Clip(const TzpEmfRecord& record) {
     mapped.reserve(std::min(region->size(), kMaxRegionRects));
     for (const TzpRect& rect : *region) {
         if (rect.IsEmpty()) continue;
-        const TzpRectD d = MapRectBounds(m, rect.left, rect.top, rect.right, rect.bottom);
+        const TzpBoundsD d = MapRectBounds(m, rect.left, rect.top, rect.right, rect.bottom);
         mapped.push_back({RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)});
     }
     if (initial != nullptr) {

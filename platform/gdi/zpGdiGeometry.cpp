@@ -20,39 +20,39 @@ struct TzpEllipse {
           ry(std::fabs(static_cast<double>(box.bottom) - box.top) / 2) {}
     // Angles grow counterclockwise on a y-down surface.
     double AngleOf(TzpPoint p) const { return std::atan2(-(p.y - cy) * (rx > 0 ? rx : 1), (p.x - cx) * (ry > 0 ? ry : 1)); }
-    TzpPointD At(double angle) const { return {cx + rx * std::cos(angle), cy - ry * std::sin(angle)}; }
+    TzpVertexD At(double angle) const { return {cx + rx * std::cos(angle), cy - ry * std::sin(angle)}; }
 };
 
-void AddArc(std::vector<TzpPointD>& out, const TzpEllipse& e, double from, double sweep) {
+void AddArc(std::vector<TzpVertexD>& out, const TzpEllipse& e, double from, double sweep) {
     const int steps = std::max(2, static_cast<int>(std::ceil(std::fabs(sweep) / kTwoPi * kSegmentsPerCircle)));
     for (int i = 0; i <= steps; ++i) out.push_back(e.At(from + sweep * i / steps));
 }
 
 }  // namespace
 
-std::vector<TzpPointD> FlattenArc(const TzpRect& box, TzpPoint start, TzpPoint end) {
+std::vector<TzpVertexD> FlattenArc(const TzpRect& box, TzpPoint start, TzpPoint end) {
     const TzpEllipse e(box);
     const double from = e.AngleOf(start);
     double to = e.AngleOf(end);
     while (to <= from) to += kTwoPi;
-    std::vector<TzpPointD> out;
+    std::vector<TzpVertexD> out;
     AddArc(out, e, from, to - from);
     return out;
 }
 
-std::vector<TzpPointD> FlattenEllipse(const TzpRect& box) {
-    std::vector<TzpPointD> out;
+std::vector<TzpVertexD> FlattenEllipse(const TzpRect& box) {
+    std::vector<TzpVertexD> out;
     AddArc(out, TzpEllipse(box), 0, kTwoPi);
     out.pop_back();
     return out;
 }
 
-std::vector<TzpPointD> FlattenRoundRect(const TzpRect& box, TzpSize corner) {
+std::vector<TzpVertexD> FlattenRoundRect(const TzpRect& box, TzpSize corner) {
     const double l = std::min(box.left, box.right), r = std::max(box.left, box.right);
     const double t = std::min(box.top, box.bottom), b = std::max(box.top, box.bottom);
     const double rx = std::min(std::fabs(static_cast<double>(corner.cx)) / 2, (r - l) / 2);
     const double ry = std::min(std::fabs(static_cast<double>(corner.cy)) / 2, (b - t) / 2);
-    std::vector<TzpPointD> out;
+    std::vector<TzpVertexD> out;
     const auto quarter = [&out, rx, ry](double cx, double cy, double from) {
         const int steps = kSegmentsPerCircle / 4;
         for (int i = 0; i <= steps; ++i) {
@@ -67,8 +67,8 @@ std::vector<TzpPointD> FlattenRoundRect(const TzpRect& box, TzpSize corner) {
     return out;
 }
 
-std::vector<TzpPointD> FlattenBeziers(std::span<const TzpPoint> points) {
-    std::vector<TzpPointD> out;
+std::vector<TzpVertexD> FlattenBeziers(std::span<const TzpPoint> points) {
+    std::vector<TzpVertexD> out;
     if (points.empty()) return out;
     out.push_back({static_cast<double>(points[0].x), static_cast<double>(points[0].y)});
     for (std::size_t i = 1; i + 2 < points.size(); i += 3) {

@@ -10,7 +10,7 @@
 
 namespace tolvane {
 
-struct TzpPointD {
+struct TzpVertexD {
     double x = 0;
     double y = 0;
 };
@@ -18,12 +18,12 @@ struct TzpPointD {
 // The points of an elliptic arc in a box, from the ray through start to the
 // ray through end, counterclockwise as seen with y pointing down (the
 // default arc direction); equal rays give the whole ellipse. Both ends included.
-std::vector<TzpPointD> FlattenArc(const TzpRect& box, TzpPoint start, TzpPoint end);
+std::vector<TzpVertexD> FlattenArc(const TzpRect& box, TzpPoint start, TzpPoint end);
 // The whole ellipse in the box, as a closed outline (first point not repeated).
-std::vector<TzpPointD> FlattenEllipse(const TzpRect& box);
+std::vector<TzpVertexD> FlattenEllipse(const TzpRect& box);
 // A rectangle with rounded corners of the given ellipse size.
-std::vector<TzpPointD> FlattenRoundRect(const TzpRect& box, TzpSize corner);
+std::vector<TzpVertexD> FlattenRoundRect(const TzpRect& box, TzpSize corner);
 // Cubic Bézier segments: a start point, then three points per segment.
-std::vector<TzpPointD> FlattenBeziers(std::span<const TzpPoint> points);
+std::vector<TzpVertexD> FlattenBeziers(std::span<const TzpPoint> points);
 
 }  // namespace tolvane

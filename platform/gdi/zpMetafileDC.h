@@ -107,7 +107,7 @@ private:
     // Half the selected pen's width in device units (half a pixel at least).
     double PenHalfWidth() const;
     // Adds device-space bounds to the header's, returned as record bounds (inclusive).
-    TzpRect Include(const TzpRectD& device);
+    TzpRect Include(const TzpBoundsD& device);
 
     void WritePoly(std::uint32_t type16, std::uint32_t type32, std::span<const TzpPoint> points);
     void WritePolyPoly(std::uint32_t type16, std::uint32_t type32, std::span<const TzpPoint> points,

@@ -31,7 +31,7 @@ std::optional<std::size_t> PointsUsed(std::span<const TzpPoint> points, std::spa
 
 // ---- Bounds ----
 
-TzpRect TzpMetafileDC::Include(const TzpRectD& d) {
+TzpRect TzpMetafileDC::Include(const TzpBoundsD& d) {
     TzpRect r;
     r.left = RoundToInt32(std::floor(d.left));
     r.top = RoundToInt32(std::floor(d.top));
@@ -51,7 +51,7 @@ TzpRect TzpMetafileDC::Include(const TzpRectD& d) {
 
 namespace {
 
-void Inflate(TzpRectD& r, double by) {
+void Inflate(TzpBoundsD& r, double by) {
     r.left -= by;
     r.top -= by;
     r.right += by;
@@ -68,7 +68,7 @@ double TzpMetafileDC::PenHalfWidth() const {
 
 TzpRect TzpMetafileDC::BoundsOf(std::span<const TzpPoint> points, bool withPen) {
     const TzpAffine m = LogicalToDeviceAffine();
-    TzpRectD d;
+    TzpBoundsD d;
     for (std::size_t i = 0; i < points.size(); ++i) {
         double x, y;
         m.Map(points[i].x, points[i].y, x, y);
@@ -86,7 +86,7 @@ TzpRect TzpMetafileDC::BoundsOf(std::span<const TzpPoint> points, bool withPen) 
 }
 
 TzpRect TzpMetafileDC::BoundsOfRect(const TzpRect& rect, bool withPen) {
-    TzpRectD d = MapRectBounds(LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+    TzpBoundsD d = MapRectBounds(LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
     if (withPen) Inflate(d, PenHalfWidth());
     return Include(d);
 }
@@ -276,7 +276,7 @@ TzpRect TzpMetafileDC::TextBounds(TzpPoint reference, std::uint32_t options, con
     const double angle = s.Font.Escapement / 10.0 * std::numbers::pi / 180;
     const double c = std::cos(angle), sn = std::sin(angle);
     const TzpAffine m = LogicalToDeviceAffine();
-    TzpRectD d;
+    TzpBoundsD d;
     bool first = true;
     const auto add = [&](double lx, double ly) {
         double x, y;

@@ -40,9 +40,9 @@ std::string ToAnsi(std::u16string_view text, bool symbol) {
 }
 
 // Fewer points for a record that cannot hold them all.
-std::vector<TzpPointD> Thinned(std::span<const TzpPointD> points) {
+std::vector<TzpVertexD> Thinned(std::span<const TzpVertexD> points) {
     if (points.size() <= kMaxRecordPoints) return {points.begin(), points.end()};
-    std::vector<TzpPointD> out;
+    std::vector<TzpVertexD> out;
     const double step = static_cast<double>(points.size() - 1) / (kMaxRecordPoints - 1);
     for (std::size_t i = 0; i < kMaxRecordPoints; ++i) out.push_back(points[static_cast<std::size_t>(std::lround(i * step))]);
     return out;
@@ -102,20 +102,20 @@ void TzpWmfDC::WritePoint(const TzpAffine& m, double x, double y) {
     FOut.I16(Clamp16(uy));
 }
 
-std::vector<TzpPointD> TzpWmfDC::ToDouble(std::span<const TzpPoint> points) {
-    std::vector<TzpPointD> out;
+std::vector<TzpVertexD> TzpWmfDC::ToDouble(std::span<const TzpPoint> points) {
+    std::vector<TzpVertexD> out;
     out.reserve(points.size());
     for (const TzpPoint& p : points) out.push_back({static_cast<double>(p.x), static_cast<double>(p.y)});
     return out;
 }
 
-void TzpWmfDC::WritePolyRecord(std::uint16_t function, std::span<const TzpPointD> points) {
+void TzpWmfDC::WritePolyRecord(std::uint16_t function, std::span<const TzpVertexD> points) {
     if (points.empty()) return;
-    const std::vector<TzpPointD> used = Thinned(points);
+    const std::vector<TzpVertexD> used = Thinned(points);
     const TzpAffine m = ToUnits();
     const std::size_t start = Begin(function);
     FOut.I16(static_cast<std::int16_t>(used.size()));
-    for (const TzpPointD& p : used) WritePoint(m, p.x, p.y);
+    for (const TzpVertexD& p : used) WritePoint(m, p.x, p.y);
     End(start);
 }
 
@@ -295,8 +295,8 @@ void TzpWmfDC::Polyline(std::span<const TzpPoint> points) {
 void TzpWmfDC::PolylineTo(std::span<const TzpPoint> points) {
     if (!Recording() || points.empty()) return;
     Sync();
-    std::vector<TzpPointD> all = ToDouble(std::span<const TzpPoint>(&State().CurrentPosition, 1));
-    const std::vector<TzpPointD> rest = ToDouble(points);
+    std::vector<TzpVertexD> all = ToDouble(std::span<const TzpPoint>(&State().CurrentPosition, 1));
+    const std::vector<TzpVertexD> rest = ToDouble(points);
     all.insert(all.end(), rest.begin(), rest.end());
     WritePolyRecord(META_POLYLINE, all);
     MutableState().CurrentPosition = points.back();
@@ -354,7 +354,7 @@ void TzpWmfDC::Rectangle(const TzpRect& rect) {
     if (!Recording()) return;
     Sync();
     if (WriteBox(META_RECTANGLE, rect, nullptr)) return;
-    const std::vector<TzpPointD> corners{{double(rect.left), double(rect.top)},
+    const std::vector<TzpVertexD> corners{{double(rect.left), double(rect.top)},
                                          {double(rect.right), double(rect.top)},
                                          {double(rect.right), double(rect.bottom)},
                                          {double(rect.left), double(rect.bottom)}};
@@ -396,7 +396,7 @@ void TzpWmfDC::WriteArc(std::uint16_t function, const TzpRect& box, TzpPoint sta
         End(at);
         return;
     }
-    std::vector<TzpPointD> points = FlattenArc(box, start, end);
+    std::vector<TzpVertexD> points = FlattenArc(box, start, end);
     if (function == META_PIE) {
         points.push_back({(box.left + static_cast<double>(box.right)) / 2, (box.top + static_cast<double>(box.bottom)) / 2});
     }
@@ -446,7 +446,7 @@ void TzpWmfDC::ExtTextOut(TzpPoint reference, std::uint32_t options, const TzpRe
     FOut.I16(static_cast<std::int16_t>(bytes.size()));
     FOut.U16(kept);
     if (kept != 0) {
-        const TzpRectD r = MapRectBounds(m, rect->left, rect->top, rect->right, rect->bottom);
+        const TzpBoundsD r = MapRectBounds(m, rect->left, rect->top, rect->right, rect->bottom);
         for (const double v : {r.left, r.top, r.right, r.bottom}) FOut.I16(Clamp16(v));
     }
     for (const char c : bytes) FOut.U8(static_cast<std::uint8_t>(c));
@@ -473,7 +473,7 @@ void TzpWmfDC::StretchDIBits(const TzpRect& dest, const TzpRect& source, const T
         m.Map(dest.left, dest.top, x0, y0);
         m.Map(dest.right, dest.bottom, x1, y1);
     } else {
-        const TzpRectD r = MapRectBounds(m, dest.left, dest.top, dest.right, dest.bottom);
+        const TzpBoundsD r = MapRectBounds(m, dest.left, dest.top, dest.right, dest.bottom);
         x0 = r.left;
         y0 = r.top;
         x1 = r.right;
@@ -502,7 +502,7 @@ void TzpWmfDC::FillRect(const TzpRect& rect, const TzpLogBrush& brush) {
     TzpLogPen none;
     none.Style = PS_NULL;
     Sync(none, brush, false);
-    const std::vector<TzpPointD> corners{{double(rect.left), double(rect.top)},
+    const std::vector<TzpVertexD> corners{{double(rect.left), double(rect.top)},
                                          {double(rect.right), double(rect.top)},
                                          {double(rect.right), double(rect.bottom)},
                                          {double(rect.left), double(rect.bottom)}};

@@ -129,10 +129,10 @@ private:
     // Logical units to metafile units.
     TzpAffine ToUnits() const;
     void WritePoint(const TzpAffine& m, double x, double y);
-    void WritePolyRecord(std::uint16_t function, std::span<const TzpPointD> points);
+    void WritePolyRecord(std::uint16_t function, std::span<const TzpVertexD> points);
     bool WriteBox(std::uint16_t function, const TzpRect& box, const TzpSize* corner);
     void WriteArc(std::uint16_t function, const TzpRect& box, TzpPoint start, TzpPoint end);
-    static std::vector<TzpPointD> ToDouble(std::span<const TzpPoint> points);
+    static std::vector<TzpVertexD> ToDouble(std::span<const TzpPoint> points);
 
     int FUnits;
     TzpAffine FToUnits;  // device pixels to metafile units

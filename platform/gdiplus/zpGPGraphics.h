@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -136,6 +137,15 @@ public:
                          const TGPPointF& origin, const TGPStringFormat* format, const TGPBrush* brush);
     TGPStatus DrawString(std::u16string_view text, std::int32_t length, const TGPFont* font,
                          const TGPRectF& layout, const TGPStringFormat* format, const TGPBrush* brush);
+    // One line of text placed at given advances instead of the face's own
+    // (text whose glyph positions are known, such as a PDF's): the line's
+    // top-left corner at origin (world coordinates), advances[i] (world
+    // units along the world x axis) after the i-th UTF-16 unit, the face's
+    // advance where the span is shorter. No layout: line feeds, tabs and
+    // other control characters are drawn as they are. Recorded as one
+    // text-out whose dx carries the advances.
+    TGPStatus DrawStringAdvances(std::u16string_view text, const TGPFont* font, const TGPPointF& origin,
+                                 std::span<const double> advances, const TGPBrush* brush);
     // The bounds the text would take, in world coordinates.
     TGPStatus MeasureString(std::u16string_view text, std::int32_t length, const TGPFont* font,
                             const TGPRectF& layout, const TGPStringFormat* format, TGPRectF* bounds) const;
@@ -192,6 +202,9 @@ private:
                          TGPRectF* bounds) const;
     TGPStatus DrawText(std::u16string_view text, std::int32_t length, const TGPFont* font, const TGPRectF& layout,
                        bool pointLayout, const TGPStringFormat* format, const TGPBrush* brush);
+    // Writes laid-out lines as text-outs; clipLayout: the layout rectangle that clips them.
+    TGPStatus DrawTextLines(const std::vector<TTextLine>& lines, const TGPFont* font, const TGPBrush* brush,
+                            const std::optional<TGPRectF>& clipLayout);
 
     TzpDeviceContext& FDC;
     int FSavedDepth = 0;

@@ -156,6 +156,15 @@ TGPStatus TGPGraphics::DrawText(std::u16string_view text, std::int32_t length, c
     if (const TGPStatus status = LayoutText(text, length, font, layout, pointLayout, format, lines, nullptr);
         status != Ok)
         return status;
+    // A layout rectangle clips the text unless the format says not to.
+    const std::int32_t flags = (format != nullptr ? *format : TGPStringFormat::GenericDefault()).GetFormatFlags();
+    std::optional<TGPRectF> clipLayout;
+    if (!pointLayout && (flags & StringFormatFlagsNoClip) == 0) clipLayout = layout;
+    return DrawTextLines(lines, font, brush, clipLayout);
+}
+
+TGPStatus TGPGraphics::DrawTextLines(const std::vector<TTextLine>& lines, const TGPFont* font, const TGPBrush* brush,
+                                     const std::optional<TGPRectF>& clipLayout) {
     if (!CanDraw() || std::all_of(lines.begin(), lines.end(), [](const TTextLine& l) { return l.Text.empty(); }))
         return Ok;
     const auto color = OpaqueColor(brush->PaintColor());
@@ -190,11 +199,11 @@ TGPStatus TGPGraphics::DrawText(std::u16string_view text, std::int32_t length, c
     FDC.SetBkColor(RGBColor(255, 255, 255));
     FDC.SetTextAlign(TA_LEFT | TA_TOP | TA_NOUPDATECP);
 
-    // A layout rectangle clips the text unless the format says not to (kept
-    // for upright text only: the clip of a text-out is a logical rectangle).
-    const std::int32_t flags = (format != nullptr ? *format : TGPStringFormat::GenericDefault()).GetFormatFlags();
+    // The layout rectangle's clip is kept for upright text only: the clip of
+    // a text-out is a logical rectangle.
     std::optional<TzpRect> clip;
-    if (!pointLayout && (flags & StringFormatFlagsNoClip) == 0 && t.IsAxisAligned()) {
+    if (clipLayout && t.IsAxisAligned()) {
+        const TGPRectF& layout = *clipLayout;
         double x0, y0, x1, y1;
         t.Map(layout.X, layout.Y, x0, y0);
         t.Map(static_cast<double>(layout.X) + layout.Width, static_cast<double>(layout.Y) + layout.Height, x1, y1);
@@ -222,6 +231,27 @@ TGPStatus TGPGraphics::DrawText(std::u16string_view text, std::int32_t length, c
         FDC.ExtTextOut(Fine(rx, ry), clip ? std::uint32_t{ETO_CLIPPED} : 0u, clip ? &*clip : nullptr, line.Text, dx);
     }
     return Ok;
+}
+
+TGPStatus TGPGraphics::DrawStringAdvances(std::u16string_view text, const TGPFont* font, const TGPPointF& origin,
+                                          std::span<const double> advances, const TGPBrush* brush) {
+    if (font == nullptr || !font->IsAvailable() || brush == nullptr) return SetStatus(InvalidParameter);
+    std::vector<TTextLine> lines(1);
+    TTextLine& line = lines.front();
+    line.Text.assign(text);
+    line.X = origin.X;
+    line.Y = origin.Y;
+    line.Advances.assign(advances.begin(), advances.begin() + static_cast<std::ptrdiff_t>(
+                                                                   std::min(advances.size(), text.size())));
+    if (line.Advances.size() < text.size()) {
+        // The rest at the face's own advances.
+        const double em = font->EmSizeInPageUnits(FSettings.PageUnit, FSettings.PageScale, FDC.DpiY());
+        const TzpLogFont measure = MeasureFont(font->FamilyName(), font->GetStyle(), kMeasureEm);
+        std::vector<double> own = TzpFontService::Default().Advances(measure, line.Text);
+        own.resize(text.size(), 0);
+        for (std::size_t i = line.Advances.size(); i < text.size(); ++i) line.Advances.push_back(own[i] * em / kMeasureEm);
+    }
+    return DrawTextLines(lines, font, brush, std::nullopt);
 }
 
 TGPStatus TGPGraphics::DrawString(std::u16string_view text, std::int32_t length, const TGPFont* font,

@@ -169,6 +169,56 @@ QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
     return image;
 }
 
+bool DecodeJpegSamples(std::span<const std::uint8_t> data, TzpJpegSamples& samples, std::string* error) {
+    samples = TzpJpegSamples{};
+    if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) {
+        SetError(error, "Not a JPEG file");
+        return false;
+    }
+    jpeg_decompress_struct cinfo{};
+    jpeg_progress_mgr progress{};
+    TJpegError err;
+    InitError(err);
+    cinfo.err = &err.Manager;
+    if (setjmp(err.Jump)) {
+        SetError(error, err.Message);
+        jpeg_destroy_decompress(&cinfo);
+        samples = TzpJpegSamples{};
+        return false;
+    }
+    jpeg_create_decompress(&cinfo);
+    progress.progress_monitor = Progress;
+    cinfo.progress = &progress;
+    jpeg_mem_src(&cinfo, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    const std::int64_t pixels = static_cast<std::int64_t>(cinfo.image_width) * cinfo.image_height;
+    const std::int64_t plausible = std::max<std::int64_t>(kSmallPicture, static_cast<std::int64_t>(data.size()) * 4096);
+    if (cinfo.image_width == 0 || cinfo.image_height == 0 || pixels > kMaxBitmapPixels || pixels > plausible) {
+        SetError(error, "JPEG image too large");
+        jpeg_destroy_decompress(&cinfo);
+        return false;
+    }
+    if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+        cinfo.out_color_space = JCS_CMYK;
+    else if (cinfo.num_components == 1)
+        cinfo.out_color_space = JCS_GRAYSCALE;
+    else
+        cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    samples.Width = static_cast<int>(cinfo.output_width);
+    samples.Height = static_cast<int>(cinfo.output_height);
+    samples.Components = cinfo.output_components;
+    const std::size_t stride = static_cast<std::size_t>(samples.Width) * static_cast<std::size_t>(samples.Components);
+    samples.Bytes.assign(stride * static_cast<std::size_t>(samples.Height), 0);
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW rows[1] = {samples.Bytes.data() + static_cast<std::size_t>(cinfo.output_scanline) * stride};
+        if (jpeg_read_scanlines(&cinfo, rows, 1) != 1) break;
+    }
+    if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return true;
+}
+
 std::vector<std::uint8_t> EncodeJpeg(const QImage& source, int quality, bool progressive, bool grayscale) {
     std::vector<std::uint8_t> out;
     if (source.isNull()) return out;

@@ -28,6 +28,21 @@ bool ReadJpegInfo(std::span<const std::uint8_t> data, TzpJpegInfo& info, std::st
 // Data cut short decodes as far as it goes (the rest gray, as libjpeg fills it).
 QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error = nullptr);
 
+// The components as stored, for callers that give them a meaning of their
+// own (PDF images: a colour space and a /Decode array): YCbCr comes back as
+// RGB and YCCK as CMYK, and nothing is inverted, whatever an Adobe marker
+// says. Rows from the top, Width × Components bytes each.
+struct TzpJpegSamples {
+    int Width = 0;
+    int Height = 0;
+    int Components = 0;
+    std::vector<std::uint8_t> Bytes;
+};
+
+// False (with a message) for data DecodeJpeg would refuse; data cut short
+// decodes as far as it goes.
+bool DecodeJpegSamples(std::span<const std::uint8_t> data, TzpJpegSamples& samples, std::string* error = nullptr);
+
 // Quality 1..100 (clamped); grayscale writes one component.
 std::vector<std::uint8_t> EncodeJpeg(const QImage& image, int quality, bool progressive, bool grayscale = false);
 

@@ -1,0 +1,61 @@
+// The conversion driver: turns a loaded document into files of one output
+// type, page by page, reporting progress through status texts and a gauge
+// the way the window shows them. The window and the command line share it.
+//
+// Engine path: the engine is sized page by page from the PDF pages (each
+// page keeps its own size and orientation), every selected page is
+// rendered onto the engine's page canvas, and each page is written as soon
+// as the next one opens, so memory stays bounded by one page. An error in
+// one page's content ends only that page.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/zpOutputTypes.h"
+
+namespace tolvane {
+
+class TzpPDFDocument;
+
+struct TzpConversionRequest {
+    std::string InputFile;
+    TzpOutputType Type = TzpOutputType::otPNG;
+    // Empty: the files go beside the input, named after it; otherwise the
+    // base that page numbers and the extension are appended to.
+    std::string OutputBase;
+    double Dpi = 96;
+    // The pages to write ("" every page; "1,3-4"...).
+    std::string Pages;
+};
+
+// The output name the engine is given: the base (or the input name with its
+// last extension removed) followed by the type's extension.
+std::string OutputFileName(const TzpConversionRequest& request);
+
+class TzpConversionDriver {
+public:
+    // The status text ("Checking page 2 of 5", "Saved page 2 of 5", "Done").
+    std::function<void(const std::string& status)> OnStatus;
+    // The gauge: its value and maximum.
+    std::function<void(int value, int maximum)> OnGauge;
+    // A page whose content failed; the conversion goes on.
+    std::function<void(int page, const std::exception& error)> OnPageError;
+
+    // Writes the document's pages with the request's engine and returns the
+    // files written. Raises EOutputUnavailable when this build has no engine
+    // for the type, and the engine's errors (a file that cannot be
+    // created: nothing of the conversion is left behind).
+    std::vector<std::string> Convert(TzpPDFDocument& document, const TzpConversionRequest& request);
+
+private:
+    void Status(const std::string& text) const;
+    void Gauge(int value) const;
+
+    int FSavedPages = 0;
+    int FTotalPages = 0;
+};
+
+}  // namespace tolvane

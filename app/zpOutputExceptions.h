@@ -1,0 +1,17 @@
+// Errors of the conversion driver.
+#pragma once
+
+#include <string>
+
+#include "pdf/zpPDFExceptions.h"
+
+namespace tolvane {
+
+// The output type has no writer in this build.
+class EOutputUnavailable : public Exception {
+public:
+    explicit EOutputUnavailable(const std::string& type)
+        : Exception("The " + type + " output is not available in this version") {}
+};
+
+}  // namespace tolvane

@@ -1,0 +1,486 @@
+// The metafile processor: the run's set-up, mapping, object table, state
+// records and the record dispatch. Shapes, text and images are handled in
+// the files named in zpMetafileProcessorRun.h.
+#include "engine/zpMetafileProcessor.h"
+
+#include <algorithm>
+#include <bit>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+
+#include "engine/zpMetafileProcessorRun.h"
+#include "platform/gdi/zpDibImage.h"
+#include "platform/gdi/zpEmfRecords.h"
+#include "platform/gdi/zpStockObjects.h"
+
+namespace tolvane {
+
+namespace metaproc {
+
+namespace {
+
+// The reference device's resolution, kept within sane bounds for hostile headers.
+double SaneDpi(double dpi) { return std::isfinite(dpi) && dpi >= 1 && dpi <= 100000 ? dpi : ScreenDPI; }
+
+double Sane(double v) { return std::isfinite(v) ? v : 0; }
+
+bool SaneXForm(const TzpXForm& x) {
+    for (const float v : {x.eM11, x.eM12, x.eM21, x.eM22, x.eDx, x.eDy}) {
+        if (!std::isfinite(v) || std::fabs(v) > 1e15f) return false;
+    }
+    return true;
+}
+
+// Miter limits are written as whole numbers by some writers and as floats by others.
+float MiterLimitOf(std::uint32_t v) {
+    if (v >= 0x3F800000u && v < 0x7F800000u) return std::bit_cast<float>(v);
+    return static_cast<float>(std::min<std::uint32_t>(v, 1000000));
+}
+
+}  // namespace
+
+TColor ToColor(TColorRef color) { return static_cast<TColor>(color & 0xFFFFFF); }
+
+TzpMetafileRun::TzpMetafileRun(const TzpProcessorHost& host, const TzpTextMeasurer* measurer,
+                               const TzpEmfHeader& header, int width, int height, double offsetY, double offsetX)
+    : FHost(host),
+      FMeasurer(measurer),
+      FOffsetX(Sane(offsetX)),
+      FOffsetY(Sane(offsetY)),
+      FResX(static_cast<double>(ScreenDPI) / (host.InputXRes > 0 ? host.InputXRes : ScreenDPI)),
+      FResY(static_cast<double>(ScreenDPI) / (host.InputYRes > 0 ? host.InputYRes : ScreenDPI)),
+      FDpiX(SaneDpi(header.DpiX())),
+      FDpiY(SaneDpi(header.DpiY())),
+      FWidth(width),
+      FHeight(height),
+      FModel({std::max(0, width), std::max(0, height)}, static_cast<int>(std::lround(FDpiX)),
+             static_cast<int>(std::lround(FDpiY))) {}
+
+// ---- Mapping ----
+
+TzpAffine TzpMetafileRun::PageTransform() const {
+    return Multiply(LogicalToDeviceAffine(FModel.State(), FDpiX, FDpiY), DeviceToPage());
+}
+
+TzpAffine TzpMetafileRun::DeviceToPage() const { return {FResX, 0, 0, FResY, FOffsetX, FOffsetY}; }
+
+TzpPointD TzpMetafileRun::MapPoint(double x, double y) const {
+    double ox, oy;
+    PageTransform().Map(x, y, ox, oy);
+    return {Sane(ox), Sane(oy)};
+}
+
+TzpPoints TzpMetafileRun::MapPoints(std::span<const TzpPoint> points) const {
+    const TzpAffine m = PageTransform();
+    TzpPoints out;
+    out.reserve(points.size());
+    for (const TzpPoint& p : points) {
+        double x, y;
+        m.Map(p.x, p.y, x, y);
+        out.push_back({Sane(x), Sane(y)});
+    }
+    return out;
+}
+
+TzpRectD TzpMetafileRun::MapRect(double left, double top, double right, double bottom) const {
+    const TzpBoundsD b = MapRectBounds(PageTransform(), left, top, right, bottom);
+    return {Sane(b.left), Sane(b.top), Sane(b.right), Sane(b.bottom)};
+}
+
+TzpIntRect TzpMetafileRun::DeviceRectToPage(const TzpRect& rect) const {
+    const TzpAffine m = DeviceToPage();
+    double l, t, r, b;
+    m.Map(rect.left, rect.top, l, t);
+    m.Map(rect.right, rect.bottom, r, b);
+    return {RoundToInt32(l), RoundToInt32(t), RoundToInt32(r), RoundToInt32(b)};
+}
+
+// ---- Objects ----
+
+TPen TzpMetafileRun::PagePen() const {
+    const TzpLogPen& log = FModel.State().Pen;
+    static constexpr TPenStyle kStyles[] = {TPenStyle::psSolid, TPenStyle::psDash, TPenStyle::psDot,
+                                            TPenStyle::psDashDot, TPenStyle::psDashDotDot, TPenStyle::psClear,
+                                            TPenStyle::psInsideFrame};
+    TPen pen;
+    pen.SetColor(ToColor(log.Color));
+    const std::uint32_t style = log.Style & PS_STYLE_MASK;
+    pen.SetStyle(style <= PS_INSIDEFRAME ? kStyles[style] : TPenStyle::psSolid);
+    // A width of 0 is one pixel whatever the mapping; others are logical units.
+    const double width = std::fabs(static_cast<double>(log.Width)) * PageTransform().MeanScale();
+    pen.SetWidth(log.Width == 0 || !(width >= 1) ? 1 : RoundToInt32(std::min(width, 1e6)));
+    return pen;
+}
+
+TBrush TzpMetafileRun::ToBrush(const TzpLogBrush& log, const std::shared_ptr<const TBitmap>& pattern) {
+    TBrush brush;
+    brush.SetColor(ToColor(log.Color));
+    if (log.Style == BS_NULL) {
+        brush.SetStyle(TBrushStyle::bsClear);
+    } else if (log.Style == BS_HATCHED && log.Hatch <= HS_DIAGCROSS) {
+        brush.SetStyle(static_cast<TBrushStyle>(static_cast<std::uint32_t>(TBrushStyle::bsHorizontal) + log.Hatch));
+    }
+    if (pattern != nullptr && log.Style != BS_NULL) {
+        brush.SetColor(ToColor(pattern->AverageColor()));
+        brush.SetBitmap(pattern);
+    }
+    return brush;
+}
+
+TBrush TzpMetafileRun::PageBrush() const { return ToBrush(FModel.State().Brush, FExtra.Pattern); }
+
+void TzpMetafileRun::CreateObject(std::uint32_t handle, TzpObject object) {
+    if (handle == 0 || handle > kMaxHandle) return;
+    FObjects[handle] = std::move(object);
+}
+
+void TzpMetafileRun::SelectObject(std::uint32_t handle) {
+    if (IsStockHandle(handle)) {
+        const TzpStockKind kind = StockObjectKind(handle);
+        FModel.SelectStockObject(static_cast<TzpStockObject>(handle));
+        if (kind == TzpStockKind::Brush) FExtra.Pattern.reset();
+        if (kind == TzpStockKind::Palette) FExtra.Palette = {};
+        return;
+    }
+    const auto it = FObjects.find(handle);
+    if (it == FObjects.end()) return;
+    if (const auto* pen = std::get_if<TzpLogPen>(&it->second)) FModel.SetPen(*pen);
+    if (const auto* brush = std::get_if<TzpBrushObject>(&it->second)) {
+        FModel.SetBrush(brush->Log);
+        FExtra.Pattern = brush->Pattern;
+    }
+    if (const auto* font = std::get_if<TzpLogFont>(&it->second)) FModel.SetFont(*font);
+    if (const auto* palette = std::get_if<TzpPaletteObject>(&it->second)) FExtra.Palette = *palette;
+}
+
+void TzpMetafileRun::DeleteObject(std::uint32_t handle) {
+    // The selection keeps its copy, as a device context does.
+    FObjects.erase(handle);
+}
+
+// ---- Items ----
+
+void TzpMetafileRun::Add(std::unique_ptr<TzpDocumentItem> item) {
+    if (Full()) return;
+    FHost.Items.push_back(std::move(item));
+    ++FAdded;
+}
+
+void TzpMetafileRun::AddText(std::unique_ptr<TzpTextItem> item) {
+    if (Full()) return;
+    (FHost.SortText ? FHost.TextItems : FHost.Items).push_back(std::move(item));
+    ++FAdded;
+}
+
+std::unique_ptr<TzpShapeItem> TzpMetafileRun::MakeShape(std::uint8_t kind, TzpPoints points) const {
+    auto shape = std::make_unique<TzpShapeItem>();
+    shape->Brush = PageBrush();
+    shape->Pen = PagePen();
+    shape->Kind = kind;
+    shape->Points = std::move(points);
+    return shape;
+}
+
+void TzpMetafileRun::AddShape(std::uint8_t kind, TzpPoints points) {
+    if (!FHost.ShapeSwitch || points.empty()) return;
+    Add(MakeShape(kind, std::move(points)));
+}
+
+// ---- State ----
+
+void TzpMetafileRun::SaveDC() {
+    if (FModel.SaveDC() != 0) FSavedExtra.push_back(FExtra);
+}
+
+void TzpMetafileRun::RestoreDC(std::int32_t level) {
+    const std::size_t before = static_cast<std::size_t>(FModel.SaveDepth());
+    FModel.RestoreDC(level);  // a level that was never saved changes nothing
+    const std::size_t after = static_cast<std::size_t>(FModel.SaveDepth());
+    if (after >= before || after >= FSavedExtra.size()) return;
+    FExtra = FSavedExtra[after];
+    FSavedExtra.resize(after);
+    FTextOffset = 0;
+    // The clip of the restored state, which may differ from the one in force.
+    EmitWholeClip();
+}
+
+void TzpMetafileRun::MoveTo(TzpPoint point) {
+    SetPosition(point);
+    FFigureOpen = false;
+}
+
+void TzpMetafileRun::SetPosition(TzpPoint point) {
+    FModel.MoveTo(point);
+    FTextOffset = 0;
+}
+
+bool TzpMetafileRun::Record(const TzpEmfRecord& record) {
+    TzpLEReader r = record.Fields();
+    switch (record.Type) {
+        case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX: {
+            const std::int32_t a = r.I32(), b = r.I32();
+            if (!r.Ok()) break;
+            if (record.Type == EMR_SETWINDOWEXTEX) FModel.SetWindowExt({a, b});
+            if (record.Type == EMR_SETVIEWPORTEXTEX) FModel.SetViewportExt({a, b});
+            if (record.Type == EMR_SETWINDOWORGEX) FModel.SetWindowOrg({a, b});
+            if (record.Type == EMR_SETVIEWPORTORGEX) FModel.SetViewportOrg({a, b});
+            break;
+        }
+        case EMR_SCALEVIEWPORTEXTEX: case EMR_SCALEWINDOWEXTEX: {
+            const std::int64_t xNum = r.I32(), xDenom = r.I32(), yNum = r.I32(), yDenom = r.I32();
+            if (!r.Ok() || xDenom == 0 || yDenom == 0) break;
+            const bool viewport = record.Type == EMR_SCALEVIEWPORTEXTEX;
+            const TzpSize ext = viewport ? FModel.State().ViewportExt : FModel.State().WindowExt;
+            const TzpSize scaled{static_cast<std::int32_t>(std::clamp<std::int64_t>(ext.cx * xNum / xDenom, INT32_MIN, INT32_MAX)),
+                                 static_cast<std::int32_t>(std::clamp<std::int64_t>(ext.cy * yNum / yDenom, INT32_MIN, INT32_MAX))};
+            if (viewport) FModel.SetViewportExt(scaled);
+            else FModel.SetWindowExt(scaled);
+            break;
+        }
+        case EMR_SETMAPMODE: {
+            const std::uint32_t mode = r.U32();
+            if (r.Ok()) FModel.SetMapMode(mode);
+            break;
+        }
+        case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM: {
+            const TzpXForm x = ReadXForm(r);
+            const std::uint32_t mode = record.Type == EMR_MODIFYWORLDTRANSFORM ? r.U32() : MWT_SET;
+            if (!r.Ok()) break;
+            if (mode == MWT_IDENTITY) FModel.ModifyWorldTransform({}, MWT_IDENTITY);  // whatever the record holds
+            else if (SaneXForm(x)) FModel.ModifyWorldTransform(x, mode);
+            break;
+        }
+        case EMR_SAVEDC: SaveDC(); break;
+        case EMR_RESTOREDC: {
+            const std::int32_t level = r.I32();
+            if (r.Ok()) RestoreDC(level);
+            break;
+        }
+
+        case EMR_SETBKMODE: case EMR_SETBKCOLOR: case EMR_SETTEXTCOLOR: case EMR_SETPOLYFILLMODE: case EMR_SETROP2:
+        case EMR_SETSTRETCHBLTMODE: case EMR_SETTEXTALIGN: case EMR_SETMITERLIMIT: case EMR_SETICMMODE: {
+            const std::uint32_t v = r.U32();
+            if (!r.Ok()) break;
+            switch (record.Type) {
+                case EMR_SETBKMODE: FModel.SetBkMode(v); break;
+                case EMR_SETBKCOLOR: FModel.SetBkColor(v & 0xFFFFFF); break;
+                case EMR_SETTEXTCOLOR: FModel.SetTextColor(v & 0xFFFFFF); break;
+                case EMR_SETPOLYFILLMODE: FModel.SetPolyFillMode(v); break;
+                case EMR_SETROP2: FModel.SetROP2(v); break;
+                case EMR_SETSTRETCHBLTMODE: FModel.SetStretchBltMode(v); break;
+                case EMR_SETTEXTALIGN: FModel.SetTextAlign(v); break;
+                case EMR_SETICMMODE: FExtra.IcmMode = v; break;
+                default: FModel.SetMiterLimit(MiterLimitOf(v)); break;
+            }
+            break;
+        }
+        case EMR_MOVETOEX: {
+            const TzpPoint p = ReadPointL(r);
+            if (r.Ok()) MoveTo(p);
+            break;
+        }
+        case EMR_LINETO: {
+            const TzpPoint p = ReadPointL(r);
+            if (r.Ok()) LineTo(p);
+            break;
+        }
+        case EMR_RECTANGLE: case EMR_ELLIPSE: {
+            const TzpRect box = ReadRectL(r);
+            if (r.Ok()) Box(record.Type, box, {}, {}, {});
+            break;
+        }
+        case EMR_ROUNDRECT: {
+            const TzpRect box = ReadRectL(r);
+            const TzpSize corner = ReadSizeL(r);
+            if (r.Ok()) Box(record.Type, box, corner, {}, {});
+            break;
+        }
+        case EMR_ARC: case EMR_CHORD: case EMR_PIE: {
+            const TzpRect box = ReadRectL(r);
+            const TzpPoint start = ReadPointL(r), end = ReadPointL(r);
+            if (r.Ok()) Box(record.Type, box, {}, start, end);
+            break;
+        }
+        case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIER16: case EMR_POLYBEZIERTO16:
+        case EMR_POLYLINETO16:
+            Poly(record.Type, r, true);
+            break;
+        case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIER: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
+            Poly(record.Type, r, false);
+            break;
+        case EMR_POLYPOLYGON16: case EMR_POLYPOLYLINE16: PolyPoly(record.Type, r, true); break;
+        case EMR_POLYPOLYGON: case EMR_POLYPOLYLINE: PolyPoly(record.Type, r, false); break;
+        case EMR_POLYDRAW16: PolyDraw(r, true); break;
+        case EMR_POLYDRAW: PolyDraw(r, false); break;
+        case EMR_FILLRGN: case EMR_PAINTRGN: FillRegion(record); break;
+
+        case EMR_BEGINPATH: case EMR_ENDPATH: case EMR_CLOSEFIGURE: case EMR_ABORTPATH: case EMR_FILLPATH:
+        case EMR_STROKEANDFILLPATH: case EMR_STROKEPATH: case EMR_SELECTCLIPPATH:
+            Path(record.Type, r);
+            break;
+        case EMR_EXTSELECTCLIPRGN: ClipRegion(record); break;
+        case EMR_INTERSECTCLIPRECT: case EMR_EXCLUDECLIPRECT: {
+            const TzpRect rect = ReadRectL(r);
+            if (r.Ok()) ClipRect(record.Type, rect);
+            break;
+        }
+        case EMR_OFFSETCLIPRGN: {
+            const TzpPoint offset = ReadPointL(r);
+            if (r.Ok()) OffsetClip(offset);
+            break;
+        }
+
+        case EMR_SELECTOBJECT: case EMR_SELECTPALETTE: {
+            const std::uint32_t h = r.U32();
+            if (r.Ok()) SelectObject(h);
+            break;
+        }
+        case EMR_DELETEOBJECT: {
+            const std::uint32_t h = r.U32();
+            if (r.Ok()) DeleteObject(h);
+            break;
+        }
+        case EMR_CREATEPEN: {
+            const std::uint32_t h = r.U32();
+            TzpLogPen pen;
+            pen.Style = r.U32() & PS_STYLE_MASK;
+            pen.Width = r.I32();
+            r.I32();  // the width's unused y
+            pen.Color = r.U32() & 0xFFFFFF;
+            if (r.Ok()) CreateObject(h, pen);
+            break;
+        }
+        case EMR_EXTCREATEPEN: {
+            const std::uint32_t h = r.U32();
+            r.Skip(16);  // brush bitmap offsets and sizes
+            TzpLogPen pen;
+            pen.Style = r.U32();
+            pen.Width = r.I32();
+            const std::uint32_t brushStyle = r.U32();
+            pen.Color = r.U32() & 0xFFFFFF;
+            if (!r.Ok()) break;
+            // A cosmetic pen is one pixel wide whatever its width says.
+            if ((pen.Style & PS_GEOMETRIC) == 0) pen.Width = 0;
+            if (brushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
+            CreateObject(h, pen);
+            break;
+        }
+        case EMR_CREATEBRUSHINDIRECT: {
+            const std::uint32_t h = r.U32();
+            TzpBrushObject brush;
+            brush.Log.Style = r.U32();
+            brush.Log.Color = r.U32() & 0xFFFFFF;
+            brush.Log.Hatch = r.U32();
+            if (brush.Log.Style != BS_HATCHED || brush.Log.Hatch > HS_DIAGCROSS) brush.Log.Hatch = 0;
+            if (brush.Log.Style != BS_NULL && brush.Log.Style != BS_HATCHED) brush.Log.Style = BS_SOLID;
+            if (r.Ok()) CreateObject(h, brush);
+            break;
+        }
+        case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
+            const std::uint32_t h = r.U32();
+            const std::uint32_t usage = r.U32();
+            const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+            if (!r.Ok()) break;
+            TzpLEReader v(record.Data);
+            TzpBrushObject brush;
+            if (const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage)) {
+                QPoint origin;
+                const QImage image = DibToImage(*dib, {0, 0, dib->Width, std::abs(dib->Height)}, origin);
+                if (!image.isNull() && TakePixels(image)) {
+                    auto bitmap = std::make_shared<TBitmap>();
+                    bitmap->SetImage(image);
+                    brush.Pattern = std::move(bitmap);
+                }
+            }
+            CreateObject(h, std::move(brush));
+            break;
+        }
+        case EMR_EXTCREATEFONTINDIRECTW: {
+            const std::uint32_t h = r.U32();
+            const TzpLogFont font = ReadLogFontW(r);
+            if (r.Ok()) CreateObject(h, font);
+            break;
+        }
+        case EMR_CREATEPALETTE: {
+            const std::uint32_t h = r.U32();
+            TzpPaletteObject palette;
+            palette.Version = r.U16();
+            palette.Entries = r.U16();
+            if (r.Ok()) CreateObject(h, palette);
+            break;
+        }
+
+        case EMR_EXTTEXTOUTW: Text(record, true); break;
+        case EMR_EXTTEXTOUTA: Text(record, false); break;
+        case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_MASKBLT: Blt(record); break;
+        case EMR_STRETCHDIBITS: StretchDib(record); break;
+        case EMR_SETDIBITSTODEVICE: SetDibToDevice(record); break;
+
+        case EMR_GDICOMMENT: {
+            // The tag: the comment's leading letters and digits (EMF+ data and
+            // other comments make no items).
+            const std::uint32_t size = r.U32();
+            if (!r.Ok()) break;
+            const std::span<const std::uint8_t> data = record.Data.subspan(12, std::min<std::size_t>(size, r.Remaining()));
+            FCommentTag.clear();
+            for (const std::uint8_t c : data.first(std::min<std::size_t>(data.size(), 64))) {
+                if (!std::isalnum(c)) break;
+                FCommentTag.push_back(static_cast<char>(c));
+            }
+            break;
+        }
+        case EMR_EOF: {
+            auto eof = std::make_unique<TzpEOFItem>();
+            eof->Last = true;
+            Add(std::move(eof));
+            break;
+        }
+        default:
+            break;  // the header, palettes' entries, colour management, and records that draw nothing here
+    }
+    return !Full();
+}
+
+}  // namespace metaproc
+
+// ---- The processor ----
+
+TzpMetafileProcessor::TzpMetafileProcessor(const TzpProcessorHost& host) : FHost(host) {}
+
+TzpMetafileProcessor::TzpMetafileProcessor(const TzpProcessorHost& host, const TzpTextMeasurer& measurer)
+    : FHost(host), FMeasurer(&measurer) {}
+
+void TzpMetafileProcessor::Process(const TMetafile& metafile, double offsetY, double offsetX) {
+    if (!metafile.HasRecording()) return;
+    const TzpEnhMetafile& recording = metafile.Recording();
+    Run(recording.Bytes(), recording.Header(), metafile.Width(), metafile.Height(), offsetY, offsetX);
+}
+
+void TzpMetafileProcessor::Process(const TzpEnhMetafile& metafile, double offsetY, double offsetX) {
+    if (metafile.IsEmpty()) return;
+    Run(metafile.Bytes(), metafile.Header(), metafile.WidthPixels(), metafile.HeightPixels(), offsetY, offsetX);
+}
+
+bool TzpMetafileProcessor::ProcessBytes(std::span<const std::uint8_t> bytes, double offsetY, double offsetX) {
+    TzpEnhMetafile metafile;
+    try {
+        metafile = TzpEnhMetafile::FromBytes(std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    } catch (const EzpMetafileError&) {
+        return false;
+    }
+    Process(metafile, offsetY, offsetX);
+    return true;
+}
+
+void TzpMetafileProcessor::Run(std::span<const std::uint8_t> bytes, const TzpEmfHeader& header, int width, int height,
+                               double offsetY, double offsetX) {
+    metaproc::TzpMetafileRun run(FHost, FMeasurer, header, width, height, offsetY, offsetX);
+    try {
+        EnumEnhMetafile(bytes, [&run](const TzpEmfRecord& record) { return run.Record(record); });
+    } catch (const EzpMetafileError&) {
+        // A chain that is not sound hands out nothing.
+    }
+}
+
+}  // namespace tolvane

@@ -1,0 +1,134 @@
+// The metafile processor's clip records: regions (in device pixels), logical
+// rectangles intersected or excluded, offsets, a path made the clip, and
+// the clip a restored state brings back. The device-context model keeps
+// the clip in force; the items say how it changes.
+#include <QPolygon>
+#include <QRegion>
+#include <algorithm>
+#include <cmath>
+
+#include "engine/zpMetafileProcessorRun.h"
+#include "platform/gdi/zpEmfRecords.h"
+#include "platform/gdi/zpRegion.h"
+
+namespace tolvane::metaproc {
+
+namespace {
+
+// Path coordinates are clamped to this far outside the picture before they
+// are turned into a clip region (device pixels).
+constexpr int kClipMargin = 16;
+constexpr int kMaxClipSide = 1 << 15;
+
+}  // namespace
+
+void TzpMetafileRun::AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset) {
+    auto clip = std::make_unique<TzpClipItem>();
+    clip->Brush = PageBrush();
+    clip->Pen = PagePen();
+    clip->Reset = reset;
+    clip->Mode = static_cast<int>(mode);
+    clip->Rects = std::move(rects);
+    Add(std::move(clip));
+}
+
+void TzpMetafileRun::EmitWholeClip() {
+    AddClip({}, RGN_COPY, true);
+    const TzpDCState& s = FModel.State();
+    if (!s.HasClip) return;
+    std::vector<TzpIntRect> rects;
+    rects.reserve(s.Clip.size());
+    for (const TzpRect& rect : s.Clip) rects.push_back(DeviceRectToPage(rect));
+    AddClip(std::move(rects), RGN_AND, false);
+}
+
+void TzpMetafileRun::ClipRegion(const TzpEmfRecord& record) {
+    TzpLEReader r = record.Fields();
+    const std::uint32_t size = r.U32();
+    const std::uint32_t mode = r.U32();
+    if (!r.Ok() || mode < RGN_AND || mode > RGN_COPY) return;
+    if (size == 0) {
+        // Only a copy may come without a region: back to the whole page.
+        if (mode != RGN_COPY) return;
+        FModel.SelectClipRegion(nullptr, RGN_COPY);
+        AddClip({}, RGN_COPY, true);
+        return;
+    }
+    if (size > r.Remaining()) return;
+    const std::optional<TzpRegion> region = ReadRgnData(record.Data.subspan(16, size));
+    if (!region) return;
+    FModel.SelectClipRegion(&*region, mode);
+    // One item with every rectangle: a second one of the bounding box would
+    // widen a replacing clip to that box.
+    std::vector<TzpIntRect> rects;
+    rects.reserve(region->size());
+    for (const TzpRect& rect : *region) {
+        if (!rect.IsEmpty()) rects.push_back(DeviceRectToPage(rect));
+    }
+    AddClip(std::move(rects), mode, false);
+}
+
+void TzpMetafileRun::ClipRect(std::uint32_t type, const TzpRect& rect) {
+    if (type == EMR_INTERSECTCLIPRECT) {
+        FModel.IntersectClipRect(rect);
+        const TzpBoundsD d = MapRectBounds(FModel.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+        const TzpRect device{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)};
+        AddClip({DeviceRectToPage(device)}, RGN_AND, false);
+        return;
+    }
+    const TzpBoundsD d = MapRectBounds(FModel.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+    const TzpRegion excluded{{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)}};
+    FModel.SelectClipRegion(&excluded, RGN_DIFF);
+    EmitWholeClip();
+}
+
+void TzpMetafileRun::OffsetClip(TzpPoint offset) {
+    const TzpDCState& s = FModel.State();
+    if (!s.HasClip) return;
+    double dx, dy;
+    FModel.LogicalToDeviceAffine().MapVector(offset.x, offset.y, dx, dy);
+    const std::int32_t ox = RoundToInt32(dx), oy = RoundToInt32(dy);
+    TzpRegion moved = s.Clip;
+    for (TzpRect& rect : moved) {
+        rect.left = RoundToInt32(static_cast<double>(rect.left) + ox);
+        rect.right = RoundToInt32(static_cast<double>(rect.right) + ox);
+        rect.top = RoundToInt32(static_cast<double>(rect.top) + oy);
+        rect.bottom = RoundToInt32(static_cast<double>(rect.bottom) + oy);
+    }
+    FModel.SelectClipRegion(&moved, RGN_COPY);
+    EmitWholeClip();
+}
+
+void TzpMetafileRun::SelectClipPath(std::uint32_t mode) {
+    if (mode < RGN_AND || mode > RGN_COPY) return;
+    // The figures in device pixels, clamped near the picture, as a region.
+    const TzpAffine toDevice = DeviceToPage().Inverted();
+    const int w = std::clamp(FWidth, 0, kMaxClipSide), h = std::clamp(FHeight, 0, kMaxClipSide);
+    const bool evenOdd = FModel.State().PolyFillMode == ALTERNATE;
+    QRegion combined;
+    for (const TzpFigure& f : FPath) {
+        if (f.Points.size() < 3) continue;
+        QPolygon polygon;
+        polygon.reserve(static_cast<int>(f.Points.size()));
+        for (const TzpPointD& p : f.Points) {
+            double x, y;
+            toDevice.Map(p.X, p.Y, x, y);
+            polygon.append(QPoint(static_cast<int>(std::lround(std::clamp(x, -double(kClipMargin), double(w + kClipMargin)))),
+                                  static_cast<int>(std::lround(std::clamp(y, -double(kClipMargin), double(h + kClipMargin))))));
+        }
+        const QRegion figure(polygon, evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
+        combined = evenOdd ? combined.xored(figure) : combined.united(figure);
+    }
+    TzpRegion region;
+    std::vector<TzpIntRect> rects;
+    for (const QRect& q : combined) {
+        if (region.size() >= kMaxRegionRects) break;
+        const TzpRect rect{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
+        region.push_back(rect);
+        rects.push_back(DeviceRectToPage(rect));
+    }
+    FModel.SelectClipRegion(&region, mode);
+    AddClip(std::move(rects), mode, false);
+}
+
+}  // namespace tolvane::metaproc

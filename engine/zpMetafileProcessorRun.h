@@ -1,0 +1,179 @@
+// One run of the metafile processor (zpMetafileProcessor.h): the state the
+// records change and the handling of every record. Internal to the
+// processor, whose records are handled in zpMetafileProcessor.cpp (state,
+// objects, dispatch), zpMetafileProcessorShapes.cpp (shapes and paths),
+// zpMetafileProcessorClip.cpp (clip), zpMetafileProcessorText.cpp (text)
+// and zpMetafileProcessorImages.cpp (bitmaps and solid fills recorded as
+// transfers).
+#pragma once
+
+#include <QImage>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "engine/zpDocItems.h"
+#include "engine/zpMetafileProcessor.h"
+#include "engine/zpProcessorHost.h"
+#include "platform/gdi/zpAffine.h"
+#include "platform/gdi/zpEmfReader.h"
+#include "platform/gdi/zpMemoryDC.h"
+#include "platform/gdi/zpTextMeasurer.h"
+#include "platform/vcl/zpBitmap.h"
+
+namespace tolvane::metaproc {
+
+// Object-table handles a metafile may use (the header's count is 16 bits).
+inline constexpr std::uint32_t kMaxHandle = 0xFFFF;
+// Points of one figure list kept for a path bracket.
+inline constexpr std::size_t kMaxPathPoints = std::size_t{1} << 22;
+// Pixels of all the pictures one metafile may bring (images and patterns):
+// beyond them pictures are dropped, so hostile input cannot exhaust memory.
+inline constexpr std::int64_t kMaxImagePixels = std::int64_t{1} << 27;
+
+struct TzpBrushObject {
+    TzpLogBrush Log;
+    std::shared_ptr<const TBitmap> Pattern;  // pattern brushes
+};
+struct TzpPaletteObject {
+    std::uint32_t Version = 0;
+    std::uint32_t Entries = 0;
+};
+using TzpObject = std::variant<std::monostate, TzpLogPen, TzpBrushObject, TzpLogFont, TzpPaletteObject>;
+
+// What the device-context model does not keep; saved and restored with it.
+struct TzpExtraState {
+    std::shared_ptr<const TBitmap> Pattern;  // of the selected brush
+    TzpPaletteObject Palette;
+    std::uint32_t IcmMode = 0;
+};
+
+// A figure of a path bracket, in page pixels.
+struct TzpFigure {
+    TzpPoints Points;
+    bool Closed = false;
+};
+
+class TzpMetafileRun {
+public:
+    TzpMetafileRun(const TzpProcessorHost& host, const TzpTextMeasurer* measurer, const TzpEmfHeader& header,
+                   int width, int height, double offsetY, double offsetX);
+
+    // Handles one record; false once no more items may be added.
+    bool Record(const TzpEmfRecord& record);
+
+private:
+    // ---- Mapping ----
+    // Logical units to page pixels: world transform, mapping mode, the
+    // resolution scale and the offsets.
+    TzpAffine PageTransform() const;
+    // Device pixels (region data) to page pixels.
+    TzpAffine DeviceToPage() const;
+    TzpPointD MapPoint(double x, double y) const;
+    TzpPoints MapPoints(std::span<const TzpPoint> points) const;
+    // The bounding box of a logical rectangle's mapped corners.
+    TzpRectD MapRect(double left, double top, double right, double bottom) const;
+    TzpIntRect DeviceRectToPage(const TzpRect& rect) const;
+
+    // ---- Objects as items hold them ----
+    TPen PagePen() const;
+    TBrush PageBrush() const;
+    static TBrush ToBrush(const TzpLogBrush& log, const std::shared_ptr<const TBitmap>& pattern);
+    void CreateObject(std::uint32_t handle, TzpObject object);
+    void SelectObject(std::uint32_t handle);
+    void DeleteObject(std::uint32_t handle);
+
+    // ---- Items ----
+    bool Full() const { return FAdded >= TzpMetafileProcessor::kMaxItems; }
+    void Add(std::unique_ptr<TzpDocumentItem> item);
+    void AddText(std::unique_ptr<TzpTextItem> item);
+    std::unique_ptr<TzpShapeItem> MakeShape(std::uint8_t kind, TzpPoints points) const;
+    void AddShape(std::uint8_t kind, TzpPoints points);
+
+    // ---- State records (zpMetafileProcessor.cpp) ----
+    void SaveDC();
+    void RestoreDC(std::int32_t level);
+    // A move-to record: the current position, and a new figure in a path.
+    void MoveTo(TzpPoint point);
+    // The current position moved by a drawing record.
+    void SetPosition(TzpPoint point);
+
+    // ---- Shapes and paths (zpMetafileProcessorShapes.cpp) ----
+    void Poly(std::uint32_t type, TzpLEReader r, bool small);
+    void PolyPoly(std::uint32_t type, TzpLEReader r, bool small);
+    void PolyDraw(TzpLEReader r, bool small);
+    void LineTo(TzpPoint point);
+    void Box(std::uint32_t type, const TzpRect& box, TzpSize corner, TzpPoint start, TzpPoint end);
+    // A polygon item, or a poly-polygon of one figure when the winding fill
+    // of a self-intersecting outline must be kept.
+    void AddPolygon(TzpPoints points);
+    void FillRegion(const TzpEmfRecord& record);
+    void Path(std::uint32_t type, TzpLEReader r);
+    void PathFigures(std::vector<TzpFigure> figures, bool fill, bool stroke);
+    void AddFigure(TzpPoints points, bool closed);
+    // Appends to the current figure of the path, starting one at the current position when needed.
+    void ContinueFigure(const TzpPoints& points);
+
+    // ---- Clip (zpMetafileProcessorClip.cpp) ----
+    void ClipRegion(const TzpEmfRecord& record);
+    void ClipRect(std::uint32_t type, const TzpRect& rect);
+    void OffsetClip(TzpPoint offset);
+    void SelectClipPath(std::uint32_t mode);
+    // A reset item, then the model's clip (if any) as an intersection.
+    void EmitWholeClip();
+    void AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset);
+
+    // ---- Text (zpMetafileProcessorText.cpp) ----
+    void Text(const TzpEmfRecord& record, bool wide);
+    const TzpTextMeasurer& Measurer();
+
+    // ---- Images and fills (zpMetafileProcessorImages.cpp) ----
+    void Blt(const TzpEmfRecord& record);
+    void StretchDib(const TzpEmfRecord& record);
+    void SetDibToDevice(const TzpEmfRecord& record);
+    // A transfer without a source bitmap: the logical rectangle painted by the raster operation.
+    void PatternRect(const TzpRect& logical, std::uint32_t rop);
+    // A picture into a logical destination rectangle (extents may be negative: mirrored).
+    void PlaceImage(QImage image, const TzpRect& dest, std::uint32_t rop, bool combine);
+
+    const TzpProcessorHost& FHost;
+    const TzpTextMeasurer* FMeasurer;
+    std::unique_ptr<TzpTextMeasurer> FOwnMeasurer;
+    double FOffsetX;
+    double FOffsetY;
+    double FResX;  // ScreenDPI / InputXRes
+    double FResY;
+    double FDpiX;  // the metafile's reference device
+    double FDpiY;
+    int FWidth;
+    int FHeight;
+    TzpMemoryDC FModel;  // mapping, world transform, pen, brush, font, colours, modes, clip, saves
+    TzpExtraState FExtra;
+    std::vector<TzpExtraState> FSavedExtra;
+    std::unordered_map<std::uint32_t, TzpObject> FObjects;
+    double FTextOffset = 0;  // current-position text: advance since the position was set
+    std::string FCommentTag;
+    // Path bracket: open between begin-path and end-path; the figures wait
+    // for a fill, stroke or clip.
+    bool FInPath = false;
+    bool FFigureOpen = false;
+    std::vector<TzpFigure> FPath;
+    std::size_t FPathPoints = 0;
+    // Takes pixels from the budget of kMaxImagePixels; false when they do not fit.
+    bool TakePixels(const QImage& image);
+
+    // The image item the last strip of bits went to.
+    TzpImageItem* FStripItem = nullptr;
+    std::int64_t FImagePixels = 0;
+    std::size_t FAdded = 0;
+};
+
+// A colour value of a record as items hold it.
+TColor ToColor(TColorRef color);
+
+}  // namespace tolvane::metaproc

@@ -1,0 +1,132 @@
+// The document with page rendering: draws a page onto a caller's canvas
+// through the drawing surface, runs form XObjects, finds XObject resources.
+//
+// A page is drawn in points (page unit points, so a canvas of 96 pixels per
+// inch gets 4/3 pixel per point): its crop box (else its media box) is
+// mapped onto the canvas with the page's /Rotate applied and the box's
+// lower-left corner subtracted, as viewers show it. GetRenderPageSize gives
+// the canvas size in points that this mapping fills.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pdf/zpCstPDFDoc.h"
+#include "render/zpContentParser.h"
+
+namespace tolvane {
+
+class TCanvas;
+class TGPGraphics;
+class TzpDeviceContext;
+class TzpFontResources;
+
+class TzpExProPDFDocument : public TzpExPDFDocument {
+public:
+    TzpExProPDFDocument();
+    ~TzpExProPDFDocument() override;
+
+    // Draws page `page` (from 1) onto the canvas. A page number outside
+    // 1..PageCount raises EInvalidPageError before anything is drawn; an
+    // error in the page's content propagates, leaving what was drawn.
+    void RenderPage(int page, TCanvas& canvas);
+    // The same onto a device context (a memory context for measuring only).
+    void RenderPage(int page, TzpDeviceContext& dc);
+
+    // The size in points of the canvas a page fills: its crop box (clipped to
+    // the media box), else its media box; width and height swapped for a
+    // /Rotate of 90 or 270.
+    std::array<double, 2> GetRenderPageSize(int page) const;
+    // The page's /Rotate as 0, 90, 180 or 270 (other values count as 0).
+    int GetRenderRotation(int page) const;
+    // Where the page lies on its canvas (size, and the starting transform
+    // from the flipped user space to canvas points).
+    TzpPageGeometry GetPageGeometry(int page) const;
+
+    // The page's content streams decoded and joined (each element of a
+    // /Contents array followed by CR LF); empty without /Contents.
+    std::unique_ptr<TzpMemoryStream> GetPageContents(int page);
+
+    // The XObject entry named `name` (slash included) among the owner's
+    // resources (a page dictionary or a form's stream dictionary), searched
+    // depth first through the resources of the forms it lists; none when
+    // absent. Each stream is searched once, so cycles end.
+    TzpPDFObject* FindXObject(const TzpPDFDictObject* owner, std::string_view name);
+
+    // ---- State of the page being drawn, for the interpreter ----
+    // The surface of the page being drawn; EUnexpectedError outside RenderPage.
+    TGPGraphics& Graphics() const;
+    bool HasGraphics() const { return FGraphics != nullptr; }
+    TzpDeviceContext* CanvasHandle() const { return FCanvasHandle; }
+    // The XObject whose Do is running (as found in its resources), or none.
+    TzpPDFObject* CurrentXObject() const { return FCurrentXObject; }
+    void SetCurrentXObject(TzpPDFObject* object) { FCurrentXObject = object; }
+    TzpPDFContentStreamParser* CurrentParser() const { return FCurrentParser; }
+    void SetCurrentParser(TzpPDFContentStreamParser* parser) { FCurrentParser = parser; }
+
+    // ---- Text showing (defined in zpContentText.cpp) ----
+    // The document's font records and the font programs registered from it,
+    // made at first use and kept for the whole conversion (the writers draw
+    // with the registered programs after the pages were interpreted); made
+    // again for a document loaded anew.
+    TzpFontResources& FontResources();
+
+    // A form enters and leaves the chain of forms running inside one
+    // another: false (nothing entered) for a form already running, which
+    // would invoke itself; ELimitExceeded beyond kMaxFormNesting.
+    bool EnterForm(const TzpPDFStreamObject* form);
+    void LeaveForm();
+    // The decoded content of a form XObject, decoded once per page.
+    std::shared_ptr<const Bytes> FormContent(const TzpPDFStreamObject& form);
+    // Counts one XObject invocation and the content bytes a stream brings
+    // against the page's limits (ELimitExceeded when one is spent).
+    void ChargeXObject();
+    void ChargeContent(std::size_t bytes);
+
+    // A surface on a device context for the time of one page: RenderPage
+    // uses it, and so can callers that run a parser themselves.
+    class TzpRenderScope {
+    public:
+        TzpRenderScope(TzpExProPDFDocument& document, TzpDeviceContext& dc);
+        ~TzpRenderScope();
+        TzpRenderScope(const TzpRenderScope&) = delete;
+        TzpRenderScope& operator=(const TzpRenderScope&) = delete;
+
+    private:
+        TzpExProPDFDocument& FDocument;
+    };
+
+protected:
+    // Draws the widget annotations of the page's form fields, after its
+    // content, when the catalog has an /AcroForm that is not null.
+    virtual void DrawFormFields(int page);
+    bool HasAcroForm() const;
+
+private:
+    const TzpPDFObjectStore& StoreView() const;
+    void BeginPage(TzpDeviceContext& dc);
+    void EndPage();
+
+    std::unique_ptr<TGPGraphics> FGraphics;
+    TzpDeviceContext* FCanvasHandle = nullptr;
+    TzpPDFObject* FCurrentXObject = nullptr;
+    TzpPDFContentStreamParser* FCurrentParser = nullptr;
+    std::vector<const TzpPDFStreamObject*> FFormChain;
+    std::int64_t FXObjectsInvoked = 0;
+    std::int64_t FContentBytes = 0;
+    // Text showing: the font resources and the document they were made for.
+    std::shared_ptr<TzpFontResources> FFontResources;
+    std::int32_t FFontResourcesDocument = 0;
+    // FindXObject answers and decoded form content of the page being drawn
+    // (resources do not change meanwhile).
+    std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;
+    std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
+    std::size_t FFormContentBytes = 0;
+};
+
+}  // namespace tolvane

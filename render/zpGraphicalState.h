@@ -1,0 +1,65 @@
+// The pieces of graphics state the content interpreter keeps: colour-space
+// flags, the text state, and one saved state of q.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include "platform/gdiplus/zpGPBrush.h"
+#include "platform/gdiplus/zpGPFont.h"
+#include "platform/gdiplus/zpGPGraphics.h"
+#include "platform/gdiplus/zpGPPen.h"
+
+namespace tolvane {
+
+// Which device spaces cs / CS named for one side (fill or stroke). Setting
+// one leaves the others as they were; sc / SC use the first set one in the
+// order gray, RGB, CMYK.
+struct TzpColorSpaceFlags {
+    bool Gray = false;
+    bool RGB = false;
+    bool CMYK = false;
+
+    bool Any() const { return Gray || RGB || CMYK; }
+    void Clear() { Gray = RGB = CMYK = false; }
+    bool operator==(const TzpColorSpaceFlags&) const = default;
+};
+
+// The four text-state numbers q saves (character and word spacing, leading, rise).
+struct TzpTextSpacing {
+    double CharSpacing = 0;
+    double WordSpacing = 0;
+    double Leading = 0;
+    double Rise = 0;
+    bool operator==(const TzpTextSpacing&) const = default;
+};
+
+// The text state of the stream: what Tf, Tc, Tw, TL, Ts, Tz and Tr set.
+// Only the spacing numbers are saved by q; the render mode, the horizontal
+// scaling and the font resource are not.
+struct TzpTextState {
+    TzpTextSpacing Spacing;
+    int RenderMode = 0;
+    double HorizontalScaling = 100;
+    std::string FontResource;  // the Tf name, slash included; empty before the first Tf
+    double FontSize = 0;
+};
+
+// The world transform as six singles (m11, m12, m21, m22, dx, dy).
+using TzpMatrix6 = std::array<float, 6>;
+
+// One entry of the q stack, in the order its values are saved.
+struct TzpGraphicalState {
+    TGPGraphicsState Token = 0;            // the surface's saved state
+    std::unique_ptr<TGPPen> Pen;
+    std::unique_ptr<TGPSolidBrush> Brush;
+    std::unique_ptr<TGPFont> Font;          // null while no font was made
+    TzpTextSpacing Spacing;
+    std::unique_ptr<TGPFontFamily> FontFamily;  // null while no font was made
+    TzpMatrix6 CTM{1, 0, 0, 1, 0, 0};
+    double FillAlpha = 1;
+    double StrokeAlpha = 1;
+};
+
+}  // namespace tolvane

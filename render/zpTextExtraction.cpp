@@ -1,0 +1,276 @@
+// The extraction run of one page: the interpreter's operator loop with the
+// show operators taken over, and the page's lines built from its elements.
+#include "render/zpTextExtraction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+
+#include "pdf/zpPDFExceptions.h"
+#include "pdf/zpPDFLimits.h"
+#include "platform/gdi/zpMemoryDC.h"
+#include "platform/gdiplus/zpGPGraphics.h"
+#include "platform/gdiplus/zpGPMatrix.h"
+#include "render/zpContentParser.h"
+#include "render/zpExProPDFDoc.h"
+#include "render/zpFontMatch.h"
+#include "render/zpFontResources.h"
+#include "render/zpTextDecode.h"
+#include "render/zpTextLayout.h"
+
+namespace tolvane {
+
+namespace {
+
+// The drawing font's part of an element's font: what q saves and Q restores.
+struct TzpFaceState {
+    std::string Face;
+    int Size = 0;
+    bool Bold = false;
+    bool Italic = false;
+};
+
+TColor ColorValue(TARGB color) {
+    return static_cast<TColor>((GetRed(color) & 0xFF) | ((GetGreen(color) & 0xFF) << 8) |
+                               ((GetBlue(color) & 0xFF) << 16));
+}
+
+// Runs one page's content, recording an element for every show.
+class TzpExtractionRun {
+public:
+    TzpExtractionRun(TzpExProPDFDocument& document, TzpFontResources& fonts, TzpPDFContentStreamParser& parser,
+                     TzpPDFPageElementList& list)
+        : FDocument(document), FFonts(fonts), FParser(parser), FList(list) {}
+
+    void ExtractContent();
+
+private:
+    void SelectCurrentFont();
+    void HandleDoubleQuotes();
+    void AddTextElement(TzpContentOp op, std::string_view quotedOperand = {});
+    std::shared_ptr<const TFont> TextFont(TColor color);
+
+    TzpExProPDFDocument& FDocument;
+    TzpFontResources& FFonts;
+    TzpPDFContentStreamParser& FParser;
+    TzpPDFPageElementList& FList;
+    std::size_t FUnits = 0;  // UTF-16 units recorded so far
+
+    // The font of the last Tf: its encoding decodes the operands.
+    TzpFontEncoding FDefaultEncoding;
+    std::optional<TzpSelectedFont> FSelected;
+    std::string FSelectedResource;
+    double FSelectedSize = 0;
+    // The drawing font, saved and restored with q and Q (the encoding is not).
+    std::shared_ptr<const TzpFaceState> FFace;
+    std::vector<std::shared_ptr<const TzpFaceState>> FSavedFaces;
+    // The element font of the last show, kept while face and colour stay.
+    std::shared_ptr<const TFont> FTextFont;
+    const TzpFaceState* FTextFontFace = nullptr;
+    TColor FTextFontColor = 0;
+    // Operands on the stack after the last operator ran: those above are new.
+    int FSeenOperands = 0;
+};
+
+void TzpExtractionRun::ExtractContent() {
+    using enum TzpContentOp;
+    FParser.BeginContent(FDocument, TzpContentMode::cmPage);
+    for (TzpContentOp op = FParser.NextOperator(); op != None; op = FParser.NextOperator()) {
+        HandleDoubleQuotes();
+        switch (op) {
+            case Tj: case TJ: case Quote: AddTextElement(op); break;
+            case Tf:
+                FParser.Execute(op);
+                SelectCurrentFont();
+                break;
+            case q:
+                FParser.Execute(op);
+                FSavedFaces.push_back(FFace);
+                break;
+            case Q:
+                FParser.Execute(op);
+                if (!FSavedFaces.empty()) {
+                    FFace = std::move(FSavedFaces.back());
+                    FSavedFaces.pop_back();
+                }
+                break;
+            default: FParser.Execute(op); break;
+        }
+        FSeenOperands = FParser.OperandCount();
+    }
+    FParser.EndContent();
+}
+
+// Tf has run: the parser holds the resource name and size.
+void TzpExtractionRun::SelectCurrentFont() {
+    const TzpTextState& state = FParser.TextState();
+    if (!FSelected || state.FontResource != FSelectedResource || state.FontSize != FSelectedSize) {
+        FSelected = SelectFont(FFonts.FontList(), state.FontResource, state.FontSize, FFonts.FaceResolver());
+        FSelectedResource = state.FontResource;
+        FSelectedSize = state.FontSize;
+    }
+    auto face = std::make_shared<TzpFaceState>();
+    face->Face = FSelected->FaceName;
+    face->Size = static_cast<int>(std::clamp(RoundHalfEven(FSelected->EmSize), 0.0, 1e6));
+    face->Bold = FSelected->Bold;
+    face->Italic = FSelected->Italic;
+    FFace = std::move(face);
+}
+
+// The interpreter does not know the " operator (aw ac string "): its token
+// is pushed as an operand. The tokens pushed since the last operator are
+// looked through (each once), and every " with three operands below it is
+// carried out in its place; one with fewer stays on the stack.
+void TzpExtractionRun::HandleDoubleQuotes() {
+    const int count = FParser.OperandCount();
+    const int fresh = count >= FSeenOperands ? count - FSeenOperands : count;
+    bool found = false;
+    for (int k = 0; k < fresh && !found; ++k) found = FParser.Operand(k) == "\"";
+    if (!found) return;
+    std::vector<std::string> tokens(static_cast<std::size_t>(fresh));
+    for (int k = 0; k < fresh; ++k) tokens[static_cast<std::size_t>(fresh - 1 - k)] = FParser.PopOperand();
+    for (const std::string& token : tokens) {
+        if (token == "\"" && FParser.OperandCount() >= 3) {
+            const std::string operand(FParser.PopOperand());
+            AddTextElement(TzpContentOp::None, operand);
+        } else {
+            FParser.PushOperand(token);
+        }
+    }
+}
+
+// op: Tj, TJ, ' or None for " (whose string was taken off the stack, with
+// Tc and Tw still to set from the operands below it).
+void TzpExtractionRun::AddTextElement(TzpContentOp op, std::string_view quotedOperand) {
+    const bool doubleQuote = op == TzpContentOp::None;
+    if (!doubleQuote && FParser.OperandCount() < 1)
+        throw EContentStreamError(
+            FormatMessage("Content stream: too few operands for the operator %s", ContentOperatorName(op)));
+    if (doubleQuote) {
+        FParser.Execute(TzpContentOp::Tc);
+        FParser.Execute(TzpContentOp::Tw);
+    }
+    if (op == TzpContentOp::Quote || doubleQuote) FParser.Execute(TzpContentOp::TStar);
+
+    if (FList.Count() >= kMaxPageTextElements)
+        throw ELimitExceeded(LimitMessage("text strings of one page", static_cast<long long>(kMaxPageTextElements)));
+    TzpPDFTextElement element;
+    TGPMatrix world;
+    FDocument.Graphics().GetTransform(&world);
+    element.FWorldTransform = world.Elements();
+    element.FCTM = FParser.CTM();
+    element.FX = element.FWorldTransform[4];
+    element.FY = element.FWorldTransform[5];
+    element.FFontResource = FParser.TextState().FontResource;
+
+    const std::string_view token = doubleQuote ? quotedOperand : FParser.PopOperand();
+    TzpDecodedText decoded = DecodeShowOperand(FSelected ? *FSelected->Encoding : FDefaultEncoding, token);
+    FUnits += decoded.Text.size();
+    if (FUnits > kMaxPageTextUnits)
+        throw ELimitExceeded(LimitMessage("text characters of one page", static_cast<long long>(kMaxPageTextUnits)));
+    element.FText = std::move(decoded.Text);
+    element.FLength = static_cast<int>(CountCodePoints(element.FText));
+    for (const double a : decoded.TJAdjust) {
+        if (a != 0) {
+            element.FAdjustments = std::move(decoded.TJAdjust);
+            break;
+        }
+    }
+
+    const TzpTextSpacing& spacing = FParser.TextState().Spacing;
+    element.FCharSpacing = spacing.CharSpacing;
+    element.FWordSpacing = spacing.WordSpacing;
+    element.FColor = ColorValue(FParser.FillColor());
+    element.FTextFont = TextFont(element.FColor);
+    element.FPageNumber = FParser.PageNo();
+    FList.Add(std::move(element));
+}
+
+std::shared_ptr<const TFont> TzpExtractionRun::TextFont(TColor color) {
+    if (!FFace) return nullptr;
+    if (!FTextFont || FTextFontFace != FFace.get() || FTextFontColor != color) {
+        auto font = std::make_shared<TFont>();
+        font->SetName(FFace->Face);
+        // The surface's font height and the em size are one value in a
+        // font: the size, set last, is what it keeps.
+        font->SetSize(FFace->Size);
+        font->SetColor(color);
+        font->SetStyle(static_cast<TFontStyles>((FFace->Bold ? fsBold : 0) | (FFace->Italic ? fsItalic : 0)));
+        FTextFont = std::move(font);
+        FTextFontFace = FFace.get();
+        FTextFontColor = color;
+    }
+    return FTextFont;
+}
+
+// The page's font records for the time of one page.
+class TzpPageFontsScope {
+public:
+    TzpPageFontsScope(TzpFontResources& fonts, const TzpPDFObject* fontResources) : FFonts(fonts) {
+        FFonts.LoadPageFonts(fontResources);
+    }
+    ~TzpPageFontsScope() { FFonts.ClearFontList(); }
+    TzpPageFontsScope(const TzpPageFontsScope&) = delete;
+    TzpPageFontsScope& operator=(const TzpPageFontsScope&) = delete;
+
+private:
+    TzpFontResources& FFonts;
+};
+
+}  // namespace
+
+TzpTextExtractor::TzpTextExtractor(TzpExProPDFDocument& document)
+    : FDocument(document), FFonts(std::make_unique<TzpFontResources>(document)) {}
+
+TzpTextExtractor::~TzpTextExtractor() = default;
+
+TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
+    if (page < 1 || page > FDocument.PageCount())
+        throw EInvalidPageError(FormatMessage("Invalid page number (%d)", page));
+    TzpPDFPageElementList list;
+    // An invisible surface: a memory context at the screen's resolution.
+    TzpMemoryDC dc;
+    const TzpExProPDFDocument::TzpRenderScope surface(FDocument, dc);
+    TzpPDFContentStreamParser parser;
+    {
+        std::unique_ptr<TzpMemoryStream> contents = FDocument.GetPageContents(page);
+        parser.LoadContent(std::move(contents->Data()));
+    }
+    parser.SetPage(page, FDocument.GetPageGeometry(page));
+
+    const TzpPDFObjectStore& store = FDocument.Store();
+    const TzpPDFDictObject* pageDict = FDocument.PageDict(page);
+    const TzpPDFDictObject* resources = pageDict ? store.ResolveDict(pageDict->Lookup("/Resources")) : nullptr;
+    const TzpPageFontsScope fonts(*FFonts, resources ? resources->Lookup("/Font") : nullptr);
+    TzpExtractionRun(FDocument, *FFonts, parser, list).ExtractContent();
+    return list;
+}
+
+TzpPageText TzpTextExtractor::ExtractPageText(int page) {
+    const TzpPDFPageElementList list = BuildPageElements(page);
+    std::vector<TzpTextPiece> pieces;
+    pieces.reserve(list.Count());
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        const TzpPDFTextElement& element = list.Item(i);
+        pieces.push_back({element.FX, element.FY, element.FText, element.FAdjustments,
+                          static_cast<std::size_t>(element.FLength), i});
+    }
+    OrderTextPieces(pieces);
+    std::vector<TzpLayoutLine> layout = LayoutTextLines(pieces);
+    TzpPageText lines;
+    lines.reserve(layout.size());
+    for (TzpLayoutLine& line : layout) {
+        std::unique_ptr<TzpPDFTextElement> element;
+        if (line.Source) element = std::make_unique<TzpPDFTextElement>(list.Item(*line.Source));
+        lines.push_back({std::move(line.Text), std::move(element)});
+    }
+    return lines;
+}
+
+TzpPageText ExtractPageText(TzpExProPDFDocument& document, int page) {
+    TzpTextExtractor extractor(document);
+    return extractor.ExtractPageText(page);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,164 @@
+#include "render/zpTextLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pdf/zpPDFExceptions.h"
+#include "pdf/zpPDFLimits.h"
+
+namespace tolvane {
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+// The code point at pos and the number of units it takes.
+std::pair<char32_t, std::size_t> CodePointAt(std::u16string_view text, std::size_t pos) {
+    const char16_t c = text[pos];
+    if (IsHighSurrogate(c) && pos + 1 < text.size() && IsLowSurrogate(text[pos + 1]))
+        return {0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[pos + 1] - 0xDC00), 2};
+    if (IsHighSurrogate(c) || IsLowSurrogate(c)) return {0xFFFD, 1};
+    return {c, 1};
+}
+
+void AppendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+// The bytes and lines one page's layout has produced so far.
+class TzpTextBudget {
+public:
+    // Counts `count` more bytes (a double, so that a distance of 1e300
+    // columns is refused before it is converted).
+    void Charge(double count) {
+        if (!(count <= static_cast<double>(kMaxPageTextBytes - FBytes)))
+            throw ELimitExceeded(LimitMessage("text of one page in bytes", static_cast<long long>(kMaxPageTextBytes)));
+        FBytes += static_cast<std::size_t>(count);
+    }
+    void ChargeLines(std::size_t have, double more) {
+        if (!(more <= static_cast<double>(kMaxPageTextLines - std::min(have, kMaxPageTextLines))))
+            throw ELimitExceeded(LimitMessage("text lines of one page", static_cast<long long>(kMaxPageTextLines)));
+    }
+
+private:
+    std::size_t FBytes = 0;
+};
+
+// Round(distance / step) when positive, else 0 (NaN gives 0).
+double Steps(double distance, double step) {
+    const double steps = RoundHalfEven(distance / step);
+    return steps >= 1 ? steps : 0;
+}
+
+void AppendBlanks(std::string& out, double count, TzpTextBudget& budget) {
+    if (count <= 0) return;
+    budget.Charge(count);
+    out.append(static_cast<std::size_t>(count), ' ');
+}
+
+void AppendPieceText(std::string& out, std::u16string_view text, std::span<const double> adjustments,
+                     TzpTextBudget& budget) {
+    std::size_t characterBytes = 0;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        if (pos > 0) {
+            // The adjustment after the previous character, whose last unit is the pos-th.
+            const double a = pos < adjustments.size() ? adjustments[pos] : 0.0;
+            const double units = RoundHalfEven(std::fabs(a) / kAdjustmentUnit);
+            if (units >= kAdjustmentUnitsPerBlank)
+                AppendBlanks(out, std::floor(units / static_cast<double>(kAdjustmentUnitsPerBlank)), budget);
+        }
+        const auto [cp, units] = CodePointAt(text, pos);
+        const std::size_t before = out.size();
+        AppendUtf8(out, cp);
+        characterBytes += out.size() - before;
+        pos += units;
+    }
+    budget.Charge(static_cast<double>(characterBytes));
+}
+
+bool KeyLess(double a, double b) {
+    if (std::isnan(a)) return false;
+    if (std::isnan(b)) return true;
+    return a < b;
+}
+
+bool SameKey(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+}  // namespace
+
+double RoundHalfEven(double value) {
+    if (!std::isfinite(value)) return value;
+    const double floor = std::floor(value);
+    const double fraction = value - floor;
+    if (fraction < 0.5) return floor;
+    if (fraction > 0.5) return floor + 1;
+    return floor + 1;
+}
+
+std::size_t CountCodePoints(std::u16string_view text) {
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < text.size(); pos += CodePointAt(text, pos).second) ++count;
+    return count;
+}
+
+std::string BuildPieceText(std::u16string_view text, std::span<const double> adjustments) {
+    std::string out;
+    TzpTextBudget budget;
+    AppendPieceText(out, text, adjustments, budget);
+    return out;
+}
+
+void OrderTextPieces(std::vector<TzpTextPiece>& pieces) {
+    std::sort(pieces.begin(), pieces.end(), [](const TzpTextPiece& a, const TzpTextPiece& b) {
+        if (KeyLess(a.Y, b.Y)) return true;
+        if (KeyLess(b.Y, a.Y)) return false;
+        return KeyLess(a.X, b.X);
+    });
+}
+
+std::vector<TzpLayoutLine> LayoutTextLines(std::span<const TzpTextPiece> ordered) {
+    std::vector<TzpLayoutLine> lines;
+    TzpTextBudget budget;
+    const std::size_t n = ordered.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const TzpTextPiece& first = ordered[i];
+        TzpLayoutLine line{{}, first.Source};
+        AppendBlanks(line.Text, Steps(first.X, kPointsPerColumn), budget);
+        AppendPieceText(line.Text, first.Text, first.Adjustments, budget);
+        std::size_t j = i + 1;
+        for (; j < n && SameKey(ordered[j].Y, first.Y); ++j) {
+            const TzpTextPiece& previous = ordered[j - 1];
+            const double end = previous.X + kPointsPerColumn * static_cast<double>(previous.Length);
+            AppendBlanks(line.Text, Steps(ordered[j].X - end, kPointsPerColumn), budget);
+            AppendPieceText(line.Text, ordered[j].Text, ordered[j].Adjustments, budget);
+        }
+        // Empty lines for the distance from the previous line (from the top for the first).
+        const double distance = i == 0 ? first.Y : first.Y - ordered[i - 1].Y;
+        const double empty = Steps(distance, kPointsPerLine);
+        budget.ChargeLines(lines.size(), empty + 1);
+        budget.Charge(empty + 1);  // the line breaks
+        lines.resize(lines.size() + static_cast<std::size_t>(empty));
+        lines.push_back(std::move(line));
+        i = j;
+    }
+    return lines;
+}
+
+}  // namespace tolvane

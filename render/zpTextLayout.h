@@ -1,0 +1,80 @@
+// The plain-text layout of a page's text pieces: pieces are ordered top to
+// bottom, then left to right, and turned into lines in which blanks and
+// empty lines stand for distances, on a fixed grid of 7 points per column
+// and 14 points per line. It keeps the page's look; it does not try to
+// recover a reading order.
+//
+//   - Order: by y ascending, pieces of exactly the same y by x ascending;
+//     equal keys keep their content order (a stable sort).
+//   - A line is the run of pieces of one y. It starts with Round(x / 7)
+//     blanks; before each further piece come Round((x - (xprev + 7 *
+//     lengthprev)) / 7) blanks when that is positive, lengthprev counted in
+//     characters (code points).
+//   - Before a line come Round(y / 14) empty lines for the first line of the
+//     page, else Round((y - yprev) / 14), yprev being the previous line's y.
+//   - A piece's own text gets blanks for its TJ adjustments: the number after
+//     a character gives Round(|a| / 25) div 7 blanks before the next one.
+//
+// Round goes to the nearest integer, halves to the even neighbour. Lines are
+// UTF-8 text.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvane {
+
+inline constexpr double kPointsPerColumn = 7.0;
+inline constexpr double kPointsPerLine = 14.0;
+// Thousandths of text space per unit of an adjustment, and units per blank.
+inline constexpr double kAdjustmentUnit = 25.0;
+inline constexpr long long kAdjustmentUnitsPerBlank = 7;
+
+// What one page's layout may produce: distances from hostile coordinates
+// cannot turn into billions of blanks or empty lines (ELimitExceeded).
+inline constexpr std::size_t kMaxPageTextLines = std::size_t{1} << 20;
+inline constexpr std::size_t kMaxPageTextBytes = std::size_t{64} << 20;
+
+// The nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4,
+// -2.5 -> -2). NaN and infinities come back unchanged.
+double RoundHalfEven(double value);
+
+// Characters (code points) of UTF-16 text; a lone surrogate counts as one.
+std::size_t CountCodePoints(std::u16string_view text);
+
+// A piece's text as UTF-8 with blanks for its adjustments: adjustments[k]
+// (k from 1) follows the character whose last UTF-16 unit is the k-th; an
+// index beyond the array reads as 0, entry 0 is never read. Lone
+// surrogates become U+FFFD.
+std::string BuildPieceText(std::u16string_view text, std::span<const double> adjustments);
+
+// One text piece of a page: where it starts (points from the top-left
+// corner of the page), its text and adjustments (viewed, not owned), its
+// length in characters and the index of what it came from.
+struct TzpTextPiece {
+    double X = 0;
+    double Y = 0;
+    std::u16string_view Text;
+    std::span<const double> Adjustments;
+    std::size_t Length = 0;
+    std::size_t Source = 0;
+};
+
+// Sorts by Y, then X; pieces with equal keys keep their order. A NaN
+// coordinate sorts after every number.
+void OrderTextPieces(std::vector<TzpTextPiece>& pieces);
+
+struct TzpLayoutLine {
+    std::string Text;                  // UTF-8, no line break
+    std::optional<std::size_t> Source; // the first piece's Source; none for an empty line
+};
+
+// The lines of ordered pieces. ELimitExceeded beyond kMaxPageTextLines
+// lines or kMaxPageTextBytes of text.
+std::vector<TzpLayoutLine> LayoutTextLines(std::span<const TzpTextPiece> ordered);
+
+}  // namespace tolvane

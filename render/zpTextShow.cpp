@@ -1,0 +1,110 @@
+#include "render/zpTextShow.h"
+
+#include <algorithm>
+#include <array>
+
+#include "render/zpContentParser.h"
+
+namespace tolvane {
+
+namespace {
+
+// A glyph without a width (a code the width table lacks) still moves on by this much.
+constexpr double kZeroWidthAdvance = 744;
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c <= 0xDBFF; }
+bool IsLowSurrogate(char16_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+
+struct TzpCheckSymbol {
+    char Caption;
+    unsigned char Byte;
+};
+
+// ZapfDingbats captions and the "Wingdings 2" bytes of the same shapes.
+constexpr std::array kCheckSymbols = {
+    TzpCheckSymbol{'4', 0x50},  // check mark
+    TzpCheckSymbol{'l', 0x98},  // black circle
+    TzpCheckSymbol{'8', 0xD3},  // cross
+    TzpCheckSymbol{'u', 0xAE},  // diamond
+    TzpCheckSymbol{'n', 0xA2},  // black square
+    TzpCheckSymbol{'H', 0xF3},  // star
+};
+
+// The characters a glyph is drawn as.
+void AppendDrawn(const TzpSelectedFont& font, const TzpDecodedText& text, const TzpShownGlyph& glyph, bool drawBytes,
+                 std::u16string& out) {
+    if (drawBytes || font.DrawCodes) {
+        const std::uint32_t base = drawBytes ? 0 : font.DrawCodeBase;
+        if (base + glyph.Code <= 0xFFFF) out.push_back(static_cast<char16_t>(base + glyph.Code));
+        return;
+    }
+    const std::size_t start = std::min<std::size_t>(glyph.TextStart, text.Text.size());
+    const std::size_t length = std::min<std::size_t>(glyph.TextLength, text.Text.size() - start);
+    for (std::size_t i = start; i < start + length; ++i) {
+        const char16_t c = text.Text[i];
+        out.push_back(c < 0x20 ? u' ' : c);
+    }
+}
+
+}  // namespace
+
+TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool perGlyph) {
+    const bool wanted = op == TzpContentOp::TJ || spacing.CharSpacing != 0 || spacing.WordSpacing != 0;
+    return wanted && perGlyph ? TzpShowMode::smGlyphs : TzpShowMode::smRun;
+}
+
+TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,
+                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes) {
+    TzpTextRun run;
+    const bool glyphMode = mode == TzpShowMode::smGlyphs;
+    if (glyphMode) run.Lead = -text.LeadingAdjust() / 1000 * emSize;
+    run.Advance = run.Lead;
+    std::u16string drawn;
+    for (const TzpShownGlyph& glyph : text.Glyphs) {
+        double width = glyph.Width;
+        if (glyphMode && width == 0) width = kZeroWidthAdvance;
+        const double adjust = glyphMode ? glyph.AdjustAfter : 0;
+        double advance = (width - adjust) / 1000 * emSize + spacing.CharSpacing;
+        if (glyph.WordSpace) advance += spacing.WordSpacing;
+        run.Advance += advance;
+
+        drawn.clear();
+        AppendDrawn(font, text, glyph, drawBytes, drawn);
+        if (drawn.empty()) {
+            // Drawn as nothing: the next character starts after it all the same.
+            if (run.Advances.empty())
+                run.Lead += advance;
+            else
+                run.Advances.back() += advance;
+            continue;
+        }
+        // Several characters (a ligature's letters) share the advance, one
+        // share per code point, given after its last unit.
+        const auto pairStart = [&drawn](std::size_t i) {
+            return IsHighSurrogate(drawn[i]) && i + 1 < drawn.size() && IsLowSurrogate(drawn[i + 1]);
+        };
+        std::size_t points = 0;
+        for (std::size_t i = 0; i < drawn.size(); ++i) points += pairStart(i) ? 0 : 1;
+        const double share = advance / static_cast<double>(points);
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            run.Text.push_back(drawn[i]);
+            run.Advances.push_back(pairStart(i) ? 0.0 : share);
+        }
+    }
+    return run;
+}
+
+std::optional<unsigned char> CheckSymbolByte(char caption) {
+    for (const TzpCheckSymbol& symbol : kCheckSymbols)
+        if (symbol.Caption == caption) return symbol.Byte;
+    return std::nullopt;
+}
+
+std::optional<std::string> SubstituteDingbats(std::string_view token) {
+    if (token.size() != 3 || token.front() != '(' || token.back() != ')') return std::nullopt;
+    const auto byte = CheckSymbolByte(token[1]);
+    if (!byte) return std::nullopt;
+    return std::string{'(', static_cast<char>(*byte), ')'};
+}
+
+}  // namespace tolvane

@@ -1,0 +1,162 @@
+// `tolvane convert` as a user runs it: the files it writes, their names and
+// sizes, the page selection, the resolution, and the exit statuses.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QImage>
+#include <array>
+#include <cstdio>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace tolvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CliRun {
+    int status;
+    std::string output;  // standard output and standard error together
+};
+
+CliRun Shell(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) throw std::runtime_error("popen failed");
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+CliRun Convert(const std::string& args) { return Shell(std::string(TOLVANE_BINARY) + " convert " + args); }
+
+// A fresh folder per test, removed afterwards.
+class ConvertCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        FDir = fs::temp_directory_path() /
+               ("tolvane_convert_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(FDir);
+        fs::create_directories(FDir);
+    }
+    void TearDown() override { fs::remove_all(FDir); }
+
+    // Copies a fixture into the folder under a name of our choice.
+    std::string Input(const std::string& fixture, const std::string& name) const {
+        const fs::path target = FDir / name;
+        fs::copy_file(test::FixturePath(fixture), target);
+        return target.string();
+    }
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(FDir)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    QSize PngSize(const std::string& name) const {
+        const QImage image(QString::fromStdString((FDir / name).string()), "PNG");
+        return image.size();
+    }
+    fs::path FDir;
+};
+
+TEST_F(ConvertCommand, WritesOnePngPerPageSizedLikeThePage) {
+    const std::string input = Input("gs_pages.pdf", "report.final.pdf");
+    const CliRun run = Convert(input + " --to PNG --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+    EXPECT_EQ(Files(), (std::vector<std::string>{"report.final.pdf", "report.final1.png", "report.final2.png",
+                                                 "report.final3.png", "report.final4.png"}));
+    // 96 pixels per inch: A4 portrait, Letter landscape, A5 turned by
+    // /Rotate 90, and an odd size.
+    EXPECT_EQ(PngSize("report.final1.png"), QSize(793, 1123));
+    EXPECT_EQ(PngSize("report.final2.png"), QSize(1056, 816));
+    EXPECT_EQ(PngSize("report.final3.png"), QSize(793, 560));
+    EXPECT_EQ(PngSize("report.final4.png"), QSize(267, 400));
+    if (Shell("command -v pngcheck").status == 0) {
+        const CliRun check = Shell("pngcheck -q " + (FDir / "report.final1.png").string() + " " +
+                                 (FDir / "report.final4.png").string());
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
+}
+
+TEST_F(ConvertCommand, OutputBasePagesAndResolution) {
+    const std::string input = Input("gs_pages.pdf", "in.pdf");
+    const std::string base = (FDir / "out" / "page").string();
+    fs::create_directories(FDir / "out");
+    const CliRun run = Convert(input + " --to png --pages 1,3-4 --dpi 192 --output " + base);
+    ASSERT_EQ(run.status, 0) << run.output;
+    std::vector<std::string> written;
+    for (const auto& entry : fs::directory_iterator(FDir / "out")) written.push_back(entry.path().filename().string());
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"page1.png", "page3.png", "page4.png"}));
+    EXPECT_EQ(PngSize("out/page1.png"), QSize(1587, 2245));
+}
+
+TEST_F(ConvertCommand, RefusalsWriteNothing) {
+    const std::string encrypted = Input("qpdf_enc_aes_256.pdf", "secret.pdf");
+    const std::string plain = Input("gs_pages.pdf", "plain.pdf");
+    struct Case {
+        std::string args;
+        int status;
+        std::string message;
+    };
+    const Case cases[] = {
+        {encrypted + " --to png --password nope", 3, "tolvane: wrong password\n"},
+        {encrypted + " --to png", 3, "tolvane: wrong password\n"},
+        {plain + " --to bogus", 2, "unknown output type bogus"},
+        {plain + " --to jpeg", 2, "The JPEG output is not available in this version"},
+        {plain, 2, "--to is missing"},
+        {plain + " --to png --dpi 0", 2, "--dpi takes a number from 1 to 1200"},
+        {plain + " --to png --dpi 5000", 2, "--dpi takes a number from 1 to 1200"},
+        {plain + " --to png --pages 3-", 2, "--pages cannot be read"},
+        {(FDir / "missing.pdf").string() + " --to png", 1, "File Not Found"},
+    };
+    for (const Case& c : cases) {
+        const CliRun run = Convert(c.args);
+        EXPECT_EQ(run.status, c.status) << c.args << "\n" << run.output;
+        EXPECT_NE(run.output.find(c.message), std::string::npos) << c.args << "\n" << run.output;
+    }
+    EXPECT_EQ(Files(), (std::vector<std::string>{"plain.pdf", "secret.pdf"}));
+}
+
+TEST_F(ConvertCommand, EncryptedDocumentWithItsPassword) {
+    const std::string encrypted = Input("qpdf_enc_aes_256.pdf", "secret.pdf");
+    const CliRun run = Convert(encrypted + " --to png --password user --pages 1");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"secret.pdf", "secret1.png"}));
+}
+
+TEST_F(ConvertCommand, AFailingPageDoesNotStopTheOthers) {
+    // Page 1's content uses an operator with missing operands; page 2 is sound.
+    test::PdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 200 100] >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    pdf.Stream(4, "", "0 0 1 rg 10 10 50 50 re f cm cm cm 1 2 3 4 5 6 7 8 9 re re f");
+    pdf.Object(5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>");
+    pdf.Stream(6, "", "1 0 0 rg 0 0 200 100 re f");
+    const fs::path input = FDir / "two.pdf";
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << pdf.Build();
+    }
+    const CliRun run = Convert(input.string() + " --to png");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"two.pdf", "two1.png", "two2.png"}));
+    const QImage second(QString::fromStdString((FDir / "two2.png").string()), "PNG");
+    ASSERT_FALSE(second.isNull());
+    EXPECT_EQ(second.pixelColor(50, 50), QColor(255, 0, 0));
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,0 +1,428 @@
+#include "writers/zpCstGfxEng.h"
+
+#include <QPainter>
+#include <QTransform>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "pdf/zpPDFExceptions.h"
+#include "pdf/zpPDFLimits.h"
+#include "platform/fonts/zpFontMeasurer.h"
+#include "platform/gdi/zpBitmapDC.h"
+#include "platform/gdi/zpEmfPlayer.h"
+
+namespace tolvane {
+
+namespace {
+
+constexpr double kFine = kOutputFineUnits;
+
+std::int32_t ToLogical(double v) {
+    const double r = std::round(v);
+    return static_cast<std::int32_t>(std::clamp(r, -2147483647.0, 2147483647.0));
+}
+
+}  // namespace
+
+TzpCustomGraphicsEngine::TzpCustomGraphicsEngine() = default;
+TzpCustomGraphicsEngine::~TzpCustomGraphicsEngine() = default;
+
+std::string TzpCustomGraphicsEngine::PageFileName() {
+    std::string name = FileName() + std::to_string(CurrentPage());
+    if (OnNeedFileName) OnNeedFileName(*this, name, CurrentPage());
+    return name + "." + FileExtension();
+}
+
+void TzpCustomGraphicsEngine::StartDocOutput() {
+    FOutputCanvas.reset();
+    FOutputMetafile = std::make_unique<TMetafile>();
+}
+
+void TzpCustomGraphicsEngine::FinishDocOutput() {
+    FOutputCanvas.reset();
+    FOutputMetafile.reset();
+}
+
+void TzpCustomGraphicsEngine::StartPageOutput() {
+    const TzpPageItem* page = CurrentPageItem();
+    if (page == nullptr) return;
+    if (!FOutputMetafile) FOutputMetafile = std::make_unique<TMetafile>();
+    // The picture covers the page's exact size at the output scale, as a
+    // direct rendering at that resolution would (A4 at 192 dpi: 1587 x 2245).
+    const double outWidth = std::max(1.0, std::round(page->Settings.WidthPixels() * FScaleX));
+    const double outHeight = std::max(1.0, std::round(page->Settings.HeightPixels() * FScaleY));
+    if (!(outWidth * outHeight <= static_cast<double>(kMaxOutputPixels)))
+        throw ELimitExceeded(LimitMessage("output picture pixels", kMaxOutputPixels));
+    FOutputSize = {static_cast<std::int32_t>(outWidth), static_cast<std::int32_t>(outHeight)};
+    FPixelScaleX = FScaleX;
+    FPixelScaleY = FScaleY;
+
+    FOutputCanvas.reset();
+    FOutputMetafile->Clear();
+    FOutputMetafile->SetWidth(FOutputSize.cx);
+    FOutputMetafile->SetHeight(FOutputSize.cy);
+    FOutputCanvas = std::make_unique<TMetafileCanvas>(*FOutputMetafile);
+    TzpDeviceContext& dc = DC();
+    dc.SetTextMeasurer(FontMeasurer());
+    dc.SetWorldTransform({static_cast<float>(FPixelScaleX / kFine), 0, 0, static_cast<float>(FPixelScaleY / kFine), 0, 0});
+    dc.SetBkMode(TRANSPARENT);
+    DrawBackground();
+}
+
+void TzpCustomGraphicsEngine::DrawBackground() {
+    TzpDeviceContext& dc = DC();
+    const double width = FOutputSize.cx / FPixelScaleX, height = FOutputSize.cy / FPixelScaleY;
+    dc.FillRect({0, 0, FineX(width), FineY(height)}, TzpLogBrush{BS_SOLID, ColorToRGB(BackgroundColor()), 0});
+    const TGraphic* image = BackgroundImage();
+    if (image == nullptr || image->Empty()) return;
+    const int w = image->Width(), h = image->Height();
+    const auto draw = [&](double x, double y) { image->Draw(dc, {FineX(x), FineY(y), FineX(x + w), FineY(y + h)}); };
+    using enum TzpBackgroundDisplayType;
+    const TzpBackgroundDisplayType type = BackgroundImageDisplayType();
+    if (type == dtTile) {
+        // A tiny tile on a large page would mean millions of copies.
+        constexpr double kMaxTiles = 100000;
+        if (std::ceil(width / w) * std::ceil(height / h) > kMaxTiles) return;
+        for (double y = 0; y < height; y += h)
+            for (double x = 0; x < width; x += w) draw(x, y);
+        return;
+    }
+    const int pageW = static_cast<int>(std::lround(width)), pageH = static_cast<int>(std::lround(height));
+    int x = 0, y = 0;
+    if (type == dtTopCenter || type == dtCenter || type == dtBottomCenter) x = (pageW - w) / 2;
+    if (type == dtTopRight || type == dtCenterRight || type == dtBottomRight) x = pageW - w;
+    if (type == dtCenterLeft || type == dtCenter || type == dtCenterRight) y = (pageH - h) / 2;
+    if (type == dtBottomLeft || type == dtBottomCenter || type == dtBottomRight) y = pageH - h;
+    draw(x, y);
+}
+
+void TzpCustomGraphicsEngine::FinishPageOutput() { CloseOutputCanvas(); }
+
+void TzpCustomGraphicsEngine::CloseOutputCanvas() { FOutputCanvas.reset(); }
+
+void TzpCustomGraphicsEngine::ClearOutputMetafile() {
+    if (FOutputMetafile) FOutputMetafile->Clear();
+}
+
+QImage TzpCustomGraphicsEngine::RenderOutputImage() const {
+    QImage image(FOutputSize.cx, FOutputSize.cy, QImage::Format_RGB32);
+    if (image.isNull()) throw ELimitExceeded(LimitMessage("output picture pixels", kMaxOutputPixels));
+    image.fill(Qt::white);
+    if (FOutputMetafile && FOutputMetafile->HasRecording()) {
+        TzpBitmapDC dc(image);
+        PlayEnhMetafile(dc, FOutputMetafile->Recording(), {0, 0, FOutputSize.cx, FOutputSize.cy});
+        dc.Flush();
+    }
+    return image;
+}
+
+void TzpCustomGraphicsEngine::SavePage(std::span<const std::uint8_t> bytes) {
+    if (Preferences().OutputToUserStream)
+        AppendToUserStream(bytes);
+    else
+        SaveOutputFile(PageFileName(), bytes);
+}
+
+// ---- Geometry ----
+
+std::int32_t TzpCustomGraphicsEngine::FineX(double x) const { return ToLogical(x * kFine); }
+std::int32_t TzpCustomGraphicsEngine::FineY(double y) const { return ToLogical(y * kFine); }
+
+TzpRect TzpCustomGraphicsEngine::ShapeBox(const TzpPointD& a, const TzpPointD& b) const {
+    TzpRect r{FineX(std::min(a.X, b.X)), FineY(std::min(a.Y, b.Y)), FineX(std::max(a.X, b.X)),
+              FineY(std::max(a.Y, b.Y))};
+    r.right = std::max(r.left, r.right - ToLogical(kFine / FPixelScaleX));
+    r.bottom = std::max(r.top, r.bottom - ToLogical(kFine / FPixelScaleY));
+    return r;
+}
+
+void TzpCustomGraphicsEngine::UsePen(const TPen& pen) {
+    TzpLogPen logPen = pen.ToLogPen();
+    logPen.Width = ToLogical(std::max(pen.Width(), 1) * kFine);
+    DC().SetPen(logPen);
+}
+
+void TzpCustomGraphicsEngine::UseBrush(const std::optional<TBrush>& brush) {
+    DC().SetBrush(brush ? brush->ToLogBrush() : TzpLogBrush{BS_NULL, 0, 0});
+}
+
+void TzpCustomGraphicsEngine::UseShapeTools(const TzpShapeItem& item) {
+    UsePen(item.Pen);
+    UseBrush(item.Brush);
+    DC().SetBkMode(TRANSPARENT);
+}
+
+// ---- Text ----
+
+void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
+    if (!FOutputCanvas || item.Lines.empty()) return;
+    const std::u16string& source = item.Lines.front();
+    const std::u16string text = CalcVariables(source, true);
+    if (text.empty()) return;
+    TzpDeviceContext& dc = DC();
+
+    TzpLogFont font = item.Font.ToLogFont();
+    font.Height = ToLogical(item.Font.HeightF() * kFine);
+    font.Escapement = font.Orientation = item.Angle * 10;
+    font.OutPrecision = 7;  // TrueType faces only
+    dc.SetFont(font);
+    dc.SetTextColor(ColorToRGB(item.Font.Color()));
+    dc.SetTextAlign(TA_LEFT | TA_TOP | TA_NOUPDATECP);
+    const TzpPoint at = Fine({item.X, item.Y});
+
+    // The background: none for a clear brush or one of the window colour,
+    // the brush colour behind the text for a solid one, a hatched box.
+    const TBrush& brush = item.Brush;
+    const bool hatched = brush.Style() != TBrushStyle::bsSolid && brush.Style() != TBrushStyle::bsClear;
+    if (hatched && item.Angle == 0) {
+        const TzpSize extent = dc.GetTextExtent(text);
+        dc.FillRect({at.x, at.y, at.x + extent.cx, at.y + extent.cy}, brush.ToLogBrush());
+        dc.SetBkMode(TRANSPARENT);
+    } else if (brush.Style() == TBrushStyle::bsClear || ColorToRGB(brush.Color()) == ColorToRGB(clWindow)) {
+        dc.SetBkMode(TRANSPARENT);
+    } else {
+        dc.SetBkMode(OPAQUE);
+        dc.SetBkColor(ColorToRGB(brush.Color()));
+    }
+
+    // The page's advances, while the text is the one they were measured for.
+    std::vector<std::int32_t> dx;
+    if (text == source && item.Advances.size() == text.size()) {
+        dx.reserve(text.size());
+        double position = 0;
+        for (const double advance : item.Advances) {
+            const std::int32_t from = ToLogical(position * kFine);
+            position += advance;
+            dx.push_back(ToLogical(position * kFine) - from);
+        }
+    }
+    if (item.Clipped()) {
+        const TzpRectD& c = item.ClipRect();
+        const TzpRect clip{FineX(c.Left), FineY(c.Top), FineX(c.Right), FineY(c.Bottom)};
+        dc.ExtTextOut(at, ETO_CLIPPED, &clip, text, dx);
+    } else {
+        dc.ExtTextOut(at, 0, nullptr, text, dx);
+    }
+    dc.SetBkMode(TRANSPARENT);
+}
+
+// ---- Images ----
+
+void TzpCustomGraphicsEngine::RenderImageItem(const TzpImageItem& item) {
+    if (!FOutputCanvas) return;
+    const TGraphic* graphic = ImageAt(item.ImageIndex);
+    if (graphic == nullptr || graphic->Empty() || !(item.Width > 0 && item.Height > 0)) return;
+    const TzpImageSettings& s = item.ImageSettings;
+    if (s.DrawFrame || s.RotationAngle % 360 != 0 || s.Transparent) {
+        DrawFramedOrRotated(item);
+        return;
+    }
+    // Drawn straight from the image list, so the picture keeps its own resolution.
+    const TzpRect rect{FineX(item.X), FineY(item.Y), FineX(item.X + item.Width), FineY(item.Y + item.Height)};
+    if (dynamic_cast<const TMetafile*>(graphic) != nullptr && item.Brush.Style() != TBrushStyle::bsClear)
+        DC().FillRect(rect, item.Brush.ToLogBrush());
+    graphic->Draw(DC(), rect);
+}
+
+void TzpCustomGraphicsEngine::DrawFramedOrRotated(const TzpImageItem& item) {
+    TBitmap bitmap = PrepareImageBitmap(item, FPixelScaleX, FPixelScaleY);
+    if (bitmap.Empty()) return;
+    double x = item.X, y = item.Y;
+    const TzpImageSettings& s = item.ImageSettings;
+    if (s.DrawFrame) {
+        // Each framed side adds the pen width, with a line of the pen's colour.
+        const int pw = std::max(1, static_cast<int>(std::lround(std::max(item.Pen.Width(), 1) * FPixelScaleX)));
+        const int left = item.Frame.DrawLeft ? pw : 0, right = item.Frame.DrawRight ? pw : 0;
+        const int top = item.Frame.DrawTop ? pw : 0, bottom = item.Frame.DrawBottom ? pw : 0;
+        QImage framed(bitmap.Width() + left + right, bitmap.Height() + top + bottom, QImage::Format_RGB32);
+        if (framed.isNull()) return;
+        const TColorRef c = ColorToRGB(item.Pen.Color());
+        framed.fill(QColor(RedOf(c), GreenOf(c), BlueOf(c)));
+        {
+            QPainter painter(&framed);
+            painter.drawImage(left, top, bitmap.Image());
+        }
+        bitmap.SetImage(framed);
+        x -= left / FPixelScaleX;
+        y -= top / FPixelScaleY;
+    }
+    const int angle = (s.RotationAngle % 360 + 360) % 360;
+    if (angle != 0) {
+        // Turned counter-clockwise about its centre; the corners it leaves
+        // take the background colour.
+        QTransform turn;
+        turn.rotate(-angle);
+        const QRectF bounds = turn.mapRect(QRectF(0, 0, bitmap.Width(), bitmap.Height()));
+        QImage turned(static_cast<int>(std::ceil(bounds.width())), static_cast<int>(std::ceil(bounds.height())),
+                      QImage::Format_RGB32);
+        if (turned.isNull()) return;
+        const TColorRef bg = ColorToRGB(BackgroundColor());
+        turned.fill(QColor(RedOf(bg), GreenOf(bg), BlueOf(bg)));
+        {
+            QPainter painter(&turned);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform);
+            painter.translate(turned.width() / 2.0, turned.height() / 2.0);
+            painter.rotate(-angle);
+            painter.drawImage(QPointF(-bitmap.Width() / 2.0, -bitmap.Height() / 2.0), bitmap.Image());
+        }
+        x += (bitmap.Width() - turned.width()) / 2.0 / FPixelScaleX;
+        y += (bitmap.Height() - turned.height()) / 2.0 / FPixelScaleY;
+        bitmap.SetImage(turned);
+    }
+    bitmap.Draw(DC(), {FineX(x), FineY(y), FineX(x + bitmap.Width() / FPixelScaleX),
+                       FineY(y + bitmap.Height() / FPixelScaleY)});
+}
+
+void TzpCustomGraphicsEngine::RenderOtherItem(const TzpDocumentItem& item) {
+    const auto* metafileItem = dynamic_cast<const TzpGfxMetafileItem*>(&item);
+    if (!FOutputCanvas || metafileItem == nullptr) return;
+    const TGraphic* graphic = ImageAt(metafileItem->ImageIndex);
+    if (graphic == nullptr || graphic->Empty()) return;
+    const double x = metafileItem->X, y = metafileItem->Y;
+    graphic->Draw(DC(), {FineX(x), FineY(y), FineX(x + graphic->Width()), FineY(y + graphic->Height())});
+}
+
+// ---- Clipping ----
+
+void TzpCustomGraphicsEngine::RenderClipItem(const TzpClipItem& item) {
+    if (!FOutputCanvas) return;
+    if (item.Reset) {
+        DC().SelectClipRegion(nullptr, RGN_COPY);
+        return;
+    }
+    // Page pixels to output pixels (the device units of the output canvas).
+    TzpRegion region;
+    region.reserve(item.Rects.size());
+    for (const TzpIntRect& r : item.Rects) {
+        const TzpRect device{ToLogical(r.Left * FPixelScaleX), ToLogical(r.Top * FPixelScaleY),
+                             ToLogical(r.Right * FPixelScaleX), ToLogical(r.Bottom * FPixelScaleY)};
+        if (!device.IsEmpty()) region.push_back(device);
+    }
+    const std::uint32_t mode = item.Mode >= static_cast<int>(RGN_AND) && item.Mode <= static_cast<int>(RGN_COPY)
+                                   ? static_cast<std::uint32_t>(item.Mode)
+                                   : RGN_COPY;
+    DC().SelectClipRegion(&region, mode);
+}
+
+void TzpCustomGraphicsEngine::RenderEOFItem(const TzpEOFItem&) {
+    // What follows a replayed metafile is not clipped by it.
+    if (FOutputCanvas) DC().SelectClipRegion(nullptr, RGN_COPY);
+}
+
+// ---- Shapes ----
+
+void TzpCustomGraphicsEngine::RenderPolyPolygonItem(const TzpPolyPolygonItem& item) {
+    if (!FOutputCanvas) return;
+    std::vector<TzpPoint> points;
+    std::vector<std::uint32_t> counts;
+    std::size_t used = 0;
+    for (std::size_t i = 1; i < item.Counts.size(); ++i) {
+        const std::size_t n = static_cast<std::size_t>(std::max(item.Counts[i], 0));
+        if (used + n > item.Points.size()) break;
+        if (n >= 2) {
+            for (std::size_t k = used; k < used + n; ++k) points.push_back(Fine(item.Points[k]));
+            counts.push_back(static_cast<std::uint32_t>(n));
+        }
+        used += n;
+    }
+    if (counts.empty()) return;
+    UsePen(item.Pen);
+    UseBrush(item.Brush);
+    DC().SetBkMode(TRANSPARENT);
+    DC().SetPolyFillMode(item.EvenOdd ? ALTERNATE : WINDING);
+    DC().PolyPolygon(points, counts);
+}
+
+void TzpCustomGraphicsEngine::DrawLine(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 2) return;
+    UseShapeTools(item);
+    DC().MoveTo(Fine(item.Points[0]));
+    DC().LineTo(Fine(item.Points[1]));
+}
+
+void TzpCustomGraphicsEngine::DrawRectangle(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 2) return;
+    UseShapeTools(item);
+    if (item.Pen.Style() == TPenStyle::psClear) {
+        // Without an outline the item is a fill (a filled rectangle or
+        // region of the page): the whole box, as the page filled it.
+        const TzpPointD& a = item.Points[0];
+        const TzpPointD& b = item.Points[1];
+        DC().Rectangle({FineX(std::min(a.X, b.X)), FineY(std::min(a.Y, b.Y)), FineX(std::max(a.X, b.X)),
+                        FineY(std::max(a.Y, b.Y))});
+        return;
+    }
+    DC().Rectangle(ShapeBox(item.Points[0], item.Points[1]));
+}
+
+void TzpCustomGraphicsEngine::DrawRoundRect(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 3) return;
+    UseShapeTools(item);
+    DC().RoundRect(ShapeBox(item.Points[0], item.Points[1]), {FineX(item.Points[2].X), FineY(item.Points[2].Y)});
+}
+
+void TzpCustomGraphicsEngine::DrawEllipse(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 2) return;
+    UseShapeTools(item);
+    DC().Ellipse(ShapeBox(item.Points[0], item.Points[1]));
+}
+
+void TzpCustomGraphicsEngine::DrawPolygon(const TzpShapeItem& item, bool closed) {
+    if (!FOutputCanvas || item.Points.size() < 2) return;
+    UseShapeTools(item);
+    std::vector<TzpPoint> points;
+    points.reserve(item.Points.size());
+    for (const TzpPointD& p : item.Points) points.push_back(Fine(p));
+    if (closed)
+        DC().Polygon(points);
+    else
+        DC().Polyline(points);
+}
+
+void TzpCustomGraphicsEngine::DrawPolyShape(const TzpPolyShapeItem& item, bool closed) {
+    if (!FOutputCanvas) return;
+    std::vector<TzpPoint> points;
+    std::vector<std::uint32_t> counts;
+    for (const auto& shape : item.Shapes) {
+        if (!shape || shape->Points.size() < 2) continue;
+        for (const TzpPointD& p : shape->Points) points.push_back(Fine(p));
+        counts.push_back(static_cast<std::uint32_t>(shape->Points.size()));
+    }
+    if (counts.empty()) return;
+    UseShapeTools(*item.Shapes.front());
+    if (closed)
+        DC().PolyPolygon(points, counts);
+    else
+        DC().PolyPolyline(points, counts);
+}
+
+void TzpCustomGraphicsEngine::DrawArc(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 4) return;
+    UseShapeTools(item);
+    DC().Arc(ShapeBox(item.Points[0], item.Points[1]), Fine(item.Points[2]), Fine(item.Points[3]));
+}
+
+void TzpCustomGraphicsEngine::DrawPie(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 4) return;
+    UseShapeTools(item);
+    DC().Pie(ShapeBox(item.Points[0], item.Points[1]), Fine(item.Points[2]), Fine(item.Points[3]));
+}
+
+void TzpCustomGraphicsEngine::DrawChord(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 4) return;
+    UseShapeTools(item);
+    DC().Chord(ShapeBox(item.Points[0], item.Points[1]), Fine(item.Points[2]), Fine(item.Points[3]));
+}
+
+void TzpCustomGraphicsEngine::DrawPolyBezier(const TzpShapeItem& item) {
+    if (!FOutputCanvas || item.Points.size() < 4) return;
+    UseShapeTools(item);
+    const std::size_t used = 1 + (item.Points.size() - 1) / 3 * 3;
+    std::vector<TzpPoint> points;
+    points.reserve(used);
+    for (std::size_t i = 0; i < used; ++i) points.push_back(Fine(item.Points[i]));
+    DC().PolyBezier(points);
+}
+
+}  // namespace tolvane
