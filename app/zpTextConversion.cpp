@@ -27,10 +27,10 @@ std::string SystemError(const std::string& what, const std::string& path, int er
 class TzpReplacingFile {
 public:
     explicit TzpReplacingFile(std::string finalName) : FFinalName(std::move(finalName)) {
-        std::random_device random;
+        std::random_device device;
         for (int attempt = 0; attempt < 100 && FHandle < 0; ++attempt) {
             char suffix[16];
-            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(random()));
+            std::snprintf(suffix, sizeof suffix, ".%08x.part", static_cast<unsigned>(device()));
             FTempName = FFinalName + suffix;
             FHandle = ::open(FTempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
             if (FHandle < 0 && errno != EEXIST) break;

@@ -5,8 +5,8 @@
                       [--keep DIR] [--pages N] PDF-OR-FOLDER...
 
 Every page of every PDF (folders: their *.pdf files) is drawn by both tools
-at the same resolution, turned to gray (the darkest channel of a pixel) and
-measured:
+at the same resolution, both turned to gray the same way (the darkest
+channel of a pixel) and measured:
 
     ink       dark pixels (below 160) of ours / of mutool's, in per cent:
               far below 100 means text is missing or too light, far above
@@ -18,8 +18,10 @@ measured:
               low, text shifted by a few pixels or missing gives high values
     lines     the text lines of mutool's picture (bands of inked rows) found
               again in ours: "found/all"
-    dy, dx    mean absolute error in pixels of the lines' top and bottom
-              edges (dy) and left and right ends (dx), over the lines found
+    dy        mean absolute vertical shift in pixels (0 to 4) that lays our
+              ink rows best over each line's, over the lines found
+    dx        mean absolute error in pixels of the lines' left and right ends
+              (measured over the line's rows after that shift)
     width     mean ratio of our line widths to mutool's (size of the text
               along the line), in per cent
 
@@ -224,14 +226,21 @@ def compare(ours, ref):
                     differing += 1
 
     lines = bands(ref_rows)
+    our_rows = ink_rows(ours, width)[:height]
     found, dy, dx, ratio = 0, 0.0, 0.0, 0.0
     for y0, y1 in lines:
+        # The vertical shift that lays our ink rows best over the line's.
+        best, shift = 0, None
+        for d in range(-BAND_SLACK, BAND_SLACK + 1):
+            overlap = sum(min(ref_rows[y], our_rows[y + d]) for y in range(y0, y1 + 1) if 0 <= y + d < height)
+            if overlap > best or (overlap == best and shift is not None and abs(d) < abs(shift)):
+                best, shift = overlap, d
         r = extent(ref, y0, y1, width)
-        o = extent(ours, y0 - BAND_SLACK, y1 + BAND_SLACK, width)
+        o = extent(ours, y0 + shift, y1 + shift, width) if shift is not None else None
         if r is None or o is None:
             continue
         found += 1
-        dy += (abs(o[0] - r[0]) + abs(o[1] - r[1])) / 2
+        dy += abs(shift)
         dx += (abs(o[2] - r[2]) + abs(o[3] - r[3])) / 2
         ratio += (o[3] - o[2] + 1) / (r[3] - r[2] + 1)
     return {
@@ -284,14 +293,14 @@ def draw(args, pdf, password, work):
     if password:
         command += ["--password", password]
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    command = [args.mutool, "draw", "-q", "-r", str(args.dpi), "-c", "gray", "-o", os.path.join(ref_dir, "p%d.pgm")]
+    command = [args.mutool, "draw", "-q", "-r", str(args.dpi), "-c", "rgb", "-o", os.path.join(ref_dir, "p%d.ppm")]
     if password:
         command += ["-p", password]
     command.append(pdf)
     if args.pages:
         command.append("1-%d" % args.pages)
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return numbered(ours_dir, "p", ".png"), numbered(ref_dir, "p", ".pgm")
+    return numbered(ours_dir, "p", ".png"), numbered(ref_dir, "p", ".ppm")
 
 
 def main():

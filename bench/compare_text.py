@@ -20,9 +20,15 @@ counting); the report gives the total wall time and CPU time (user +
 system of the child processes) of each tool and their ratio, ours divided
 by pdftotext's.
 
+Both programs pay a start-up cost per file (ours: loading Qt and creating
+its application object); it is measured on an empty one-page file (best of
+five runs) and the ratio is also given without it, which is what the
+extraction itself costs.
+
 --synthetic N adds a generated page with N strings, shown in a shuffled
-order over a grid of lines (so that ordering them is real work), and reports
-its extraction time on its own.
+order over a grid of lines (so that ordering them is real work; with
+--synthetic-in-order line by line), and reports its extraction time on its
+own. pdftotext -layout needs minutes for 50,000 shuffled strings.
 
 Passwords: for a file with a MANIFEST.tsv beside it whose features column
 has user-password=PW, both tools get that password.
@@ -72,12 +78,12 @@ def timed(command):
 
 
 def best_of(runs, command):
-    best = None
+    """The last run's result with the least wall and the least CPU time of all runs."""
+    done, best_wall, best_cpu = None, float("inf"), float("inf")
     for _ in range(runs):
         done, wall, cpu = timed(command)
-        if best is None or wall < best[1]:
-            best = (done, wall, cpu)
-    return best
+        best_wall, best_cpu = min(best_wall, wall), min(best_cpu, cpu)
+    return done, best_wall, best_cpu
 
 
 def words(path):
@@ -85,13 +91,18 @@ def words(path):
         return f.read().split()
 
 
-def synthetic_pdf(path, count, seed=7):
+def empty_pdf(path):
+    synthetic_pdf(path, 0)
+
+
+def synthetic_pdf(path, count, seed=7, shuffled=True):
     """One page with `count` strings on a grid of lines, in shuffled content order."""
     per_line = 40
-    lines = (count + per_line - 1) // per_line
+    lines = max(1, (count + per_line - 1) // per_line)
     width, height = 72 + per_line * 60 + 72, 72 + lines * 10 + 72
     cells = [(i % per_line, i // per_line) for i in range(count)]
-    random.Random(seed).shuffle(cells)
+    if shuffled:
+        random.Random(seed).shuffle(cells)
     parts = ["BT /F1 8 Tf"]
     for column, row in cells:
         x, y = 72 + column * 60, height - 72 - row * 10
@@ -126,6 +137,8 @@ def main():
     parser.add_argument("--pdftotext", default="pdftotext")
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--synthetic", type=int, default=0, metavar="N")
+    parser.add_argument("--synthetic-in-order", action="store_true",
+                        help="show the synthetic strings line by line instead of shuffled")
     parser.add_argument("--show-words", type=int, default=8, metavar="K")
     parser.add_argument("files", nargs="*")
     args = parser.parse_args()
@@ -138,11 +151,11 @@ def main():
         synthetic = None
         if args.synthetic > 0:
             synthetic = os.path.join(work, "synthetic_%d.pdf" % args.synthetic)
-            synthetic_pdf(synthetic, args.synthetic)
+            synthetic_pdf(synthetic, args.synthetic, shuffled=not args.synthetic_in_order)
             files.append(synthetic)
         passwords = manifest_passwords(files)
 
-        totals = {"ours_wall": 0.0, "ours_cpu": 0.0, "ref_wall": 0.0, "ref_cpu": 0.0}
+        totals = {"ours_wall": 0.0, "ours_cpu": 0.0, "ref_wall": 0.0, "ref_cpu": 0.0, "files": 0}
         print("%-34s %7s %9s %6s %6s %8s %8s" % ("file", "words", "precision", "recall", "", "ours s", "pdftotext s"))
         below = []
         for index, path in enumerate(files):
@@ -162,10 +175,12 @@ def main():
                     name, ours.returncode, ours.stderr.decode(errors="replace").strip(),
                     ref.returncode, ref.stderr.decode(errors="replace").strip()))
                 continue
-            totals["ours_wall"] += ours_wall
-            totals["ours_cpu"] += ours_cpu
-            totals["ref_wall"] += ref_wall
-            totals["ref_cpu"] += ref_cpu
+            if path != synthetic:  # reported on its own below
+                totals["ours_wall"] += ours_wall
+                totals["ours_cpu"] += ours_cpu
+                totals["ref_wall"] += ref_wall
+                totals["ref_cpu"] += ref_cpu
+                totals["files"] += 1
             ours_words = collections.Counter(words(ours_base + ".txt"))
             ref_words = collections.Counter(words(ref_txt))
             common = sum((ours_words & ref_words).values())
@@ -182,8 +197,23 @@ def main():
                 print("  synthetic page of %d strings: ours %.3f s wall (%.3f s CPU), pdftotext %.3f s wall" % (
                     args.synthetic, ours_wall, ours_cpu, ref_wall))
 
+        empty = os.path.join(work, "empty.pdf")
+        empty_pdf(empty)
+        _, ours_start, ours_start_cpu = best_of(5, [args.tolvane, "convert", empty, "--to", "text", "--output",
+                                                    os.path.join(work, "empty_ours"), "--quiet"])
+        _, ref_start, ref_start_cpu = best_of(5, [args.pdftotext, "-layout", empty,
+                                                  os.path.join(work, "empty_ref.txt")])
+        measured = totals["files"]
+
         print()
-        print("total wall: ours %.3f s, pdftotext %.3f s, ratio %.2f" % (
+        print("start-up (empty page, best of 5): ours %.3f s wall %.3f s CPU, pdftotext %.3f s wall %.3f s CPU" % (
+            ours_start, ours_start_cpu, ref_start, ref_start_cpu))
+        net_ours = max(totals["ours_cpu"] - measured * ours_start_cpu, 0.0)
+        net_ref = max(totals["ref_cpu"] - measured * ref_start_cpu, 1e-9)
+        print("total CPU without start-up: ours %.3f s, pdftotext %.3f s, ratio %.2f" % (net_ours, net_ref,
+                                                                                       net_ours / net_ref))
+        print("total wall (%d files, the synthetic page apart): ours %.3f s, pdftotext %.3f s, ratio %.2f" % (
+            totals["files"],
             totals["ours_wall"], totals["ref_wall"], totals["ours_wall"] / max(totals["ref_wall"], 1e-9)))
         print("total CPU:  ours %.3f s, pdftotext %.3f s, ratio %.2f" % (
             totals["ours_cpu"], totals["ref_cpu"], totals["ours_cpu"] / max(totals["ref_cpu"], 1e-9)))

@@ -85,7 +85,7 @@ TzpDeviceSpace IccSpace(const TzpPDFObjectStore& store, const TzpPDFArrayObject&
 TzpDeviceSpace SeparationSpace(const TzpPDFObjectStore& store, const TzpPDFArrayObject& array) {
     TzpPDFObject* alternate = array.Item(2);
     if (const auto* name = Cast<TzpPDFNameObject>(alternate))
-        return name->Value == "/DeviceCMYK" ? TzpDeviceSpace::CMYK : TzpDeviceSpace::None;
+        return DeviceSpaceFromName(name->GetName());
     if (alternate == nullptr || !alternate->IsReference()) return TzpDeviceSpace::None;
     const auto* space = Cast<TzpPDFArrayObject>(store.ResolveFull(alternate));
     if (!space || !Cast<TzpPDFNameObject>(space->Item(0))) return TzpDeviceSpace::None;
@@ -104,16 +104,18 @@ TzpDeviceSpace SeparationSpace(const TzpPDFObjectStore& store, const TzpPDFArray
 }  // namespace
 
 TzpColorSpaceResolution ResolveColorSpaceName(TzpCustomPDFDocument& document, std::string_view name, int page) {
-    TzpColorSpaceResolution result;
     const TzpPDFObjectStore& store = document.Store();
     const TzpPDFDictObject* pageDict = document.PageDict(page);
-    if (!pageDict) return result;
+    if (!pageDict) return {};
     const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(pageDict->Lookup("/Resources")));
-    if (!resources) return result;
+    if (!resources) return {};
     const auto* spaces = Cast<TzpPDFDictObject>(store.ResolveFull(resources->Lookup("/ColorSpace")));
-    if (!spaces) return result;
-    TzpPDFObject* entry = spaces->Lookup(name);
-    if (entry == nullptr || !entry->IsReference()) return result;
+    if (!spaces) return {};
+    return ResolveColorSpaceEntry(store, spaces->Lookup(name));
+}
+
+TzpColorSpaceResolution ResolveColorSpaceEntry(const TzpPDFObjectStore& store, TzpPDFObject* entry) {
+    TzpColorSpaceResolution result;
     const auto* array = Cast<TzpPDFArrayObject>(store.ResolveFull(entry));
     if (!array) return result;
     const auto* family = Cast<TzpPDFNameObject>(array->Item(0));

@@ -44,13 +44,14 @@ struct TzpColorSpaceResolution {
     bool Separation = false;  // the resource is a Separation space
 };
 
-// The device space a /ColorSpace resource of the page stands for. `name`
-// keeps its slash. Only an entry that is an indirect reference to an array
-// is used: CalRGB and CalGray give RGB and gray; ICCBased gives its
-// profile's /Alternate or, without one, gray, RGB or CMYK by /N (1, 3,
-// other); Separation gives CMYK for a /DeviceCMYK alternate named directly,
-// and for an alternate given by reference RGB, or an ICCBased alternate's
-// space as above. Anything else, or a missing entry, gives None.
+// The device space a /ColorSpace resource entry stands for (an array, given
+// by reference or directly): CalRGB and CalGray give RGB and gray; ICCBased
+// gives its profile's /Alternate or, without one, gray, RGB or CMYK by /N
+// (1, 3, other); Separation gives its alternate when that is a device space
+// named directly, and for an alternate given by reference RGB, or an
+// ICCBased alternate's space as above. Anything else, or no entry, gives None.
+TzpColorSpaceResolution ResolveColorSpaceEntry(const TzpPDFObjectStore& store, TzpPDFObject* entry);
+// The same for the entry `name` (slash kept) of the page's /ColorSpace resources.
 TzpColorSpaceResolution ResolveColorSpaceName(TzpCustomPDFDocument& document, std::string_view name, int page);
 
 }  // namespace tolvane

@@ -18,17 +18,24 @@ TARGB Gray(std::uint32_t alpha, std::uint32_t v) { return MakeColor(alpha, v, v,
 
 TARGB Rgb(std::uint32_t alpha, const TzpRGBBytes& rgb) { return MakeColor(alpha, rgb.R, rgb.G, rgb.B); }
 
-// The resource dictionary `category` of the page, or none.
-const TzpPDFDictObject* PageResourceDict(TzpExProPDFDocument& document, int page, std::string_view category) {
-    const TzpPDFObjectStore& store = document.Store();
-    const TzpPDFDictObject* pageDict = document.PageDict(page);
-    if (!pageDict) return nullptr;
-    const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(pageDict->Lookup("/Resources")));
+// The entry `name` of the resource category of a resource owner (a page
+// dictionary or a form's stream dictionary), or none.
+TzpPDFObject* ResourceEntry(const TzpPDFObjectStore& store, const TzpPDFDictObject* owner, std::string_view category,
+                            const std::string& name) {
+    if (!owner) return nullptr;
+    const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(owner->Lookup("/Resources")));
     if (!resources) return nullptr;
-    return Cast<TzpPDFDictObject>(store.ResolveFull(resources->Lookup(category)));
+    const auto* dict = Cast<TzpPDFDictObject>(store.ResolveFull(resources->Lookup(category)));
+    return dict ? dict->Lookup(name) : nullptr;
 }
 
 }  // namespace
+
+TzpPDFObject* TzpPDFContentStreamParser::LookupResource(std::string_view category, const std::string& name) const {
+    const TzpPDFObjectStore& store = FDocument->Store();
+    if (TzpPDFObject* entry = ResourceEntry(store, FFormDict, category, name)) return entry;
+    return ResourceEntry(store, FDocument->PageDict(FPageNo), category, name);
+}
 
 void TzpPDFContentStreamParser::SetDeviceColor(TzpContentOp op) {
     using enum TzpContentOp;
@@ -59,11 +66,12 @@ void TzpPDFContentStreamParser::SetColorSpace(bool stroke) {
     TzpColorSpaceFlags& flags = stroke ? FStrokeSpace : FFillSpace;
     TzpDeviceSpace space = DeviceSpaceFromName(std::string_view(name).substr(std::min<std::size_t>(1, name.size())));
     if (space == TzpDeviceSpace::None) {
-        const TzpColorSpaceResolution resolved = ResolveColorSpaceName(*FDocument, name, FPageNo);
+        const TzpColorSpaceResolution resolved =
+            ResolveColorSpaceEntry(FDocument->Store(), LookupResource("/ColorSpace", name));
         FSeparation = resolved.Separation;
         space = resolved.Space;
-        if (space == TzpDeviceSpace::None) flags.Clear();
     }
+    flags.Clear();
     switch (space) {
         case TzpDeviceSpace::Gray: flags.Gray = true; break;
         case TzpDeviceSpace::RGB: flags.RGB = true; break;
@@ -104,29 +112,25 @@ void TzpPDFContentStreamParser::SetColorInSpace(bool stroke) {
         FBrush->SetColor(*color);
 }
 
-// gs: /CA and /ca of an ExtGState resource (given by reference); every
+// gs: /CA and /ca of an ExtGState resource (by reference or direct); every
 // other entry is ignored. The opacities are then applied to the present
 // colours, also when nothing was found.
 void TzpPDFContentStreamParser::SetExtGState() {
     const std::string name(PopOperand());
-    if (const TzpPDFDictObject* states = PageResourceDict(*FDocument, FPageNo, "/ExtGState")) {
-        const TzpPDFObjectStore& store = FDocument->Store();
-        TzpPDFObject* entry = states->Lookup(name);
-        const auto* params = entry && entry->IsReference() ? Cast<TzpPDFDictObject>(store.ResolveFull(entry)) : nullptr;
-        if (params) {
-            const TzpPDFObject* stroke = store.ResolveFull(params->Lookup("/CA"));
-            if (const auto* r = Cast<TzpPDFRealObject>(stroke))
-                FStrokeAlpha = r->Value;
-            else if (const auto* i = Cast<TzpPDFIntegerObject>(stroke))
-                FStrokeAlpha = i->Value;
-            else if (const auto* l = Cast<TzpPDFInt64Object>(stroke))
-                FStrokeAlpha = static_cast<double>(l->Value);
-            const TzpPDFObject* fill = store.ResolveFull(params->Lookup("/ca"));
-            if (const auto* r = Cast<TzpPDFRealObject>(fill))
-                FFillAlpha = r->Value;
-            else if (const auto* i = Cast<TzpPDFIntegerObject>(fill))
-                FFillAlpha = i->Value;
-        }
+    const TzpPDFObjectStore& store = FDocument->Store();
+    if (const auto* params = Cast<TzpPDFDictObject>(store.ResolveFull(LookupResource("/ExtGState", name)))) {
+        const TzpPDFObject* stroke = store.ResolveFull(params->Lookup("/CA"));
+        if (const auto* r = Cast<TzpPDFRealObject>(stroke))
+            FStrokeAlpha = r->Value;
+        else if (const auto* i = Cast<TzpPDFIntegerObject>(stroke))
+            FStrokeAlpha = i->Value;
+        else if (const auto* l = Cast<TzpPDFInt64Object>(stroke))
+            FStrokeAlpha = static_cast<double>(l->Value);
+        const TzpPDFObject* fill = store.ResolveFull(params->Lookup("/ca"));
+        if (const auto* r = Cast<TzpPDFRealObject>(fill))
+            FFillAlpha = r->Value;
+        else if (const auto* i = Cast<TzpPDFIntegerObject>(fill))
+            FFillAlpha = i->Value;
     }
     ApplyOpacities();
 }

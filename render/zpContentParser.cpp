@@ -324,9 +324,9 @@ void TzpPDFContentStreamParser::SaveState() {
     state->CTM = FCTM;
     state->FillAlpha = FFillAlpha;
     state->StrokeAlpha = FStrokeAlpha;
+    state->LineWidth = FLineWidth;
+    state->Dash = FDash;
     FStates.push_back(std::move(state));
-    FFillAlpha = 1.0;
-    FStrokeAlpha = 1.0;
 }
 
 void TzpPDFContentStreamParser::RestoreState() {
@@ -342,6 +342,8 @@ void TzpPDFContentStreamParser::RestoreState() {
     FText.Spacing = state->Spacing;
     FFillAlpha = state->FillAlpha;
     FStrokeAlpha = state->StrokeAlpha;
+    FLineWidth = state->LineWidth;
+    FDash = std::move(state->Dash);
     ClearOperands();
 }
 

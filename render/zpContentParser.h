@@ -98,6 +98,9 @@ public:
     // The /Font dictionary of a form's or widget's resources (the page's own
     // is found by cmPage), handed to the font code when the stream starts.
     void SetStreamFonts(const TzpPDFDictObject* fonts) { FStreamFonts = fonts; }
+    // The stream dictionary of the form XObject this parser runs: its
+    // /Resources are searched before the page's by gs, cs, CS and Do.
+    void SetFormDict(const TzpPDFDictObject* form) { FFormDict = form; }
     void SetWidgetRect(const std::array<double, 4>& rect) { FWidgetRect = rect; }
     void SetWidgetMatrix(const std::array<float, 6>& matrix) {
         FWidgetMatrix = matrix;
@@ -222,6 +225,9 @@ private:
     void SetColorInSpace(bool stroke);
     void SetExtGState();
     void ApplyOpacities();
+    // The entry `name` of the resource category ("/ExtGState", ...): the
+    // form's own resources first, then the page's; null when neither has it.
+    TzpPDFObject* LookupResource(std::string_view category, const std::string& name) const;
 
     // ---- XObjects (zpContentXObjects.cpp) ----
     void InvokeXObject();
@@ -303,6 +309,7 @@ private:
     int FPageNo = 1;
     TzpPageGeometry FGeometry;
     const TzpPDFDictObject* FStreamFonts = nullptr;
+    const TzpPDFDictObject* FFormDict = nullptr;
     std::optional<std::array<float, 6>> FFormMatrix;
     std::optional<std::array<double, 4>> FFormBBox;
     std::array<double, 4> FWidgetRect{0, 0, 0, 0};

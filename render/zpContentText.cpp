@@ -222,6 +222,15 @@ void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
         PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), checkSymbol);
 
     if (FText.RenderMode != 3 && FFont && !run.Text.empty()) {
+        if (!checkSymbol && !font.DrawCodes) {
+            // A face that cannot draw the characters (an embedded program
+            // without a Unicode map) gives way to one that can.
+            if (const auto family = CoveringFamily(FFont->FamilyName(), FFont->GetStyle(), run.Text)) {
+                font.FaceName = *family;
+                FFontFamily = std::make_unique<TGPFontFamily>(std::string_view(*family));
+                FFont = std::make_unique<TGPFont>(FFontFamily.get(), FFont->GetSize(), FFont->GetStyle(), UnitPoint);
+            }
+        }
         if (checkSymbol) {
             // The caption's symbol byte, drawn with the symbol face.
             const TGPFontFamily family(kCheckFace);

@@ -1,6 +1,7 @@
 // The tokenizer of content streams. Its rules are those the operators rely
 // on, not the general PDF lexer's:
-//   - separators are NUL, HT, LF, FF, CR and SP; "%" starts no comment;
+//   - separators are NUL, HT, LF, FF, CR and SP; "%" outside a string
+//     starts a comment that runs to the end of its line and parts tokens;
 //   - outside a text object "(" is an ordinary byte, and an array reads to
 //     its first "]" and takes the next word with it: "[3 2] 0 d" gives the
 //     tokens "[3 2]0" and "d";
@@ -21,7 +22,7 @@ constexpr bool IsSeparator(char c) {
     return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
 }
 
-constexpr bool EndsWord(char c) { return c == '(' || c == '[' || c == '/' || c == '<'; }
+constexpr bool EndsWord(char c) { return c == '(' || c == '[' || c == '/' || c == '<' || c == '%'; }
 
 constexpr bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 
@@ -42,10 +43,15 @@ char TzpPDFContentStreamParser::PeekChar() const {
     return static_cast<char>(FContent[FPos]);
 }
 
+// Separators and comments; the first byte after them (a separator at the end).
 char TzpPDFContentStreamParser::SkipWhitespace() {
-    char c = ReadChar();
-    while (IsSeparator(c) && FPos < FContent.size()) c = ReadChar();
-    return c;
+    for (;;) {
+        char c = ReadChar();
+        while (IsSeparator(c) && FPos < FContent.size()) c = ReadChar();
+        if (c != '%') return c;
+        while (FPos < FContent.size() && !IsLineBreak(static_cast<char>(FContent[FPos]))) ++FPos;
+        if (FPos >= FContent.size()) return ' ';
+    }
 }
 
 std::string_view TzpPDFContentStreamParser::NextToken() {

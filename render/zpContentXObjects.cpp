@@ -66,14 +66,11 @@ void TzpPDFContentStreamParser::InvokeXObject() {
     TzpExProPDFDocument& document = *FDocument;
     const TzpPDFObjectStore& store = document.Store();
 
-    // Inside a form its own resources are searched, else the page's.
-    const TzpPDFDictObject* owner = nullptr;
-    if (TzpPDFObject* current = document.CurrentXObject()) {
-        if (const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(current))) owner = stream->Dict.get();
-    } else {
-        owner = document.PageDict(FPageNo);
+    // Inside a form its own resources are searched first, then the page's.
+    TzpPDFObject* found = FFormDict ? document.FindXObject(FFormDict, name) : nullptr;
+    if (found == nullptr) {
+        if (const TzpPDFDictObject* page = document.PageDict(FPageNo)) found = document.FindXObject(page, name);
     }
-    TzpPDFObject* found = owner ? document.FindXObject(owner, name) : nullptr;
 
     const TzpDoScope scope(document, found);
     const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(found));
@@ -111,6 +108,7 @@ void TzpPDFContentStreamParser::RunForm(const TzpPDFStreamObject& form) {
     }
     if (const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(dict.Lookup("/Resources"))))
         nested.SetStreamFonts(Cast<TzpPDFDictObject>(store.ResolveFull(resources->Lookup("/Font"))));
+    nested.SetFormDict(&dict);
     nested.SetPage(FPageNo, FGeometry);
     nested.InheritState(*this);
     nested.RenderContent(document, TzpContentMode::cmForm);

@@ -18,6 +18,7 @@
 
 #include "pdf/zpCstPDFDoc.h"
 #include "render/zpContentParser.h"
+#include "render/zpTextShowEvents.h"
 
 namespace tolvane {
 
@@ -75,6 +76,9 @@ public:
     // with the registered programs after the pages were interpreted); made
     // again for a document loaded anew.
     TzpFontResources& FontResources();
+    // Published for callers; no drawing step consults them.
+    TzpOnRenderTextEvent OnRenderText;
+    bool CustomRenderText = false;
 
     // A form enters and leaves the chain of forms running inside one
     // another: false (nothing entered) for a form already running, which

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "pdf/zpPDFObjectStore.h"
+#include "pdf/zpPDFUtils.h"
 #include "render/zpContentParser.h"
 #include "render/zpExProPDFDoc.h"
 #include "render/zpFontResources.h"
@@ -62,7 +63,13 @@ const TzpPDFStreamObject* ChooseAppearance(const TzpPDFObjectStore& store, const
     const auto* states = Cast<TzpPDFDictObject>(normal);
     if (!states) return nullptr;
     if (!value.empty()) {
-        if (const auto* on = Cast<TzpPDFStreamObject>(store.ResolveFull(states->Lookup("/" + value)))) return on;
+        const std::string key = "/" + value;
+        if (const auto* on = Cast<TzpPDFStreamObject>(store.ResolveFull(states->Lookup(key)))) return on;
+        // Producers write the state and its appearance in different cases ("/Yes" and "/yes").
+        for (int i = 0; i < states->Count(); ++i) {
+            if (SameTextAscii(states->Key(i)->Value, key))
+                if (const auto* on = Cast<TzpPDFStreamObject>(store.ResolveFull(states->Value(i)))) return on;
+        }
     }
     return Cast<TzpPDFStreamObject>(store.ResolveFull(states->Lookup("/Off")));
 }

@@ -13,9 +13,9 @@
 
 namespace tolvane {
 
-// Which device spaces cs / CS named for one side (fill or stroke). Setting
-// one leaves the others as they were; sc / SC use the first set one in the
-// order gray, RGB, CMYK.
+// The device space cs / CS last named for one side (fill or stroke): setting
+// a space sets exactly its flag; sc / SC use the first set one in the order
+// gray, RGB, CMYK.
 struct TzpColorSpaceFlags {
     bool Gray = false;
     bool RGB = false;
@@ -60,6 +60,8 @@ struct TzpGraphicalState {
     TzpMatrix6 CTM{1, 0, 0, 1, 0, 0};
     double FillAlpha = 1;
     double StrokeAlpha = 1;
+    float LineWidth = 1;
+    std::string Dash;                       // the dash token of d
 };
 
 }  // namespace tolvane

@@ -116,7 +116,8 @@ private:
         const TzpPDFObject* hivalObject = Resolve(array.Item(2));
         std::int64_t hival = -1;
         if (const auto* i = Cast<TzpPDFIntegerObject>(hivalObject)) hival = i->Value;
-        if (const auto* r = Cast<TzpPDFRealObject>(hivalObject)) hival = static_cast<std::int64_t>(r->Value);
+        if (const auto* r = Cast<TzpPDFRealObject>(hivalObject); r && r->Value >= 0 && r->Value < 1e6)
+            hival = static_cast<std::int64_t>(r->Value);
         if (hival < 0) return Fail("Indexed space without a valid hival");
 
         Bytes lookup;

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/vcl/zpBmpCodec.h"
 
 namespace tolvane {
 
@@ -90,40 +89,49 @@ TGPStatus DrawFile(TGPGraphics& graphics, const Bytes& file, double alpha) {
 }  // namespace
 
 Bytes EncodeImageBmp(const QImage& image) {
-    if (!image.hasAlphaChannel()) return EncodeBmp(ImageToDib(image, 24));
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const auto w = static_cast<std::uint32_t>(argb.width()), h = static_cast<std::uint32_t>(argb.height());
-    constexpr std::uint32_t kHeader = 108, kOffset = 14 + kHeader;
-    const std::uint32_t bits = w * h * 4;
+    // 24 bits, rows from the bottom, each padded to four bytes; or 32 bits
+    // with bit fields naming the alpha byte (a version 4 header), rows from the top.
+    const bool alpha = image.hasAlphaChannel();
+    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const auto w = static_cast<std::uint32_t>(pixels.width()), h = static_cast<std::uint32_t>(pixels.height());
+    const std::uint32_t header = alpha ? 108 : 40, offset = 14 + header;
+    const std::uint32_t stride = alpha ? 4 * w : (3 * w + 3) / 4 * 4;
+    const std::uint32_t bits = stride * h;
     Bytes out;
-    out.reserve(kOffset + bits);
+    out.reserve(offset + bits);
     out.push_back('B');
     out.push_back('M');
-    Put32(out, kOffset + bits);
+    Put32(out, offset + bits);
     Put32(out, 0);
-    Put32(out, kOffset);
-    Put32(out, kHeader);
+    Put32(out, offset);
+    Put32(out, header);
     Put32(out, w);
-    Put32(out, static_cast<std::uint32_t>(-static_cast<std::int32_t>(h)));  // rows from the top
+    Put32(out, alpha ? static_cast<std::uint32_t>(-static_cast<std::int32_t>(h)) : h);
     Put16(out, 1);
-    Put16(out, 32);
-    Put32(out, 3);  // bit fields
+    Put16(out, alpha ? 32 : 24);
+    Put32(out, alpha ? 3 : 0);  // bit fields, or plain RGB
     Put32(out, bits);
     Put32(out, 3780);
     Put32(out, 3780);
     Put32(out, 0);
     Put32(out, 0);
-    for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
-    Put32(out, 0x73524742u);  // sRGB
-    out.resize(out.size() + 36 + 12, 0);  // end points and gamma, unused
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(static_cast<int>(y)));
+    if (alpha) {
+        for (const std::uint32_t mask : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u}) Put32(out, mask);
+        Put32(out, 0x73524742u);              // sRGB
+        out.resize(out.size() + 36 + 12, 0);  // end points and gamma, unused
+    }
+    const std::size_t start = out.size();
+    out.resize(start + bits, 0);
+    for (std::uint32_t row = 0; row < h; ++row) {
+        const std::uint32_t y = alpha ? row : h - 1 - row;
+        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(static_cast<int>(y)));
+        std::uint8_t* dst = out.data() + start + static_cast<std::size_t>(row) * stride;
         for (std::uint32_t x = 0; x < w; ++x) {
             const QRgb p = line[x];
-            out.push_back(static_cast<std::uint8_t>(qBlue(p)));
-            out.push_back(static_cast<std::uint8_t>(qGreen(p)));
-            out.push_back(static_cast<std::uint8_t>(qRed(p)));
-            out.push_back(static_cast<std::uint8_t>(qAlpha(p)));
+            *dst++ = static_cast<std::uint8_t>(qBlue(p));
+            *dst++ = static_cast<std::uint8_t>(qGreen(p));
+            *dst++ = static_cast<std::uint8_t>(qRed(p));
+            if (alpha) *dst++ = static_cast<std::uint8_t>(qAlpha(p));
         }
     }
     return out;

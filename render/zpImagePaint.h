@@ -16,6 +16,9 @@
 //   - images with a mask: blended with the target's pixels on a bitmap
 //     device context; elsewhere drawn opaque with the clip narrowed to the
 //     pixels whose coverage is at least one half.
+// Without /Interpolate the samples of an image the surface resamples
+// (rotated, skewed, translucent) are first enlarged by whole factors, so
+// that each stays a sharp block as it does when drawn upright.
 #pragma once
 
 #include <QImage>

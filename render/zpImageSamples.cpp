@@ -107,62 +107,64 @@ TzpSampleConverter::TzpSampleConverter(const TzpImageColorSpace& cs, int bpc, st
 }
 
 void TzpSampleConverter::ConvertRow(std::span<const std::uint16_t> samples, QRgb* out, int width) const {
-    const auto levels = static_cast<std::size_t>(FLevels);
     const std::size_t n = static_cast<std::size_t>(FComponents);
-    auto byte = [&](std::size_t pixel, std::size_t c) -> int {
-        const std::size_t at = pixel * n + c;
-        const std::size_t s = at < samples.size() ? std::min<std::size_t>(samples[at], levels - 1) : 0;
-        return FBytes[c * levels + s];
-    };
-    for (int x = 0; x < width; ++x) {
-        const auto p = static_cast<std::size_t>(x);
-        switch (FSpace.Family) {
-            case TzpImageColorFamily::Gray: {
-                const int v = byte(p, 0);
-                out[x] = qRgb(v, v, v);
-                break;
+    const std::size_t count = static_cast<std::size_t>(std::max(width, 0));
+    // Samples the row lacks read as zero.
+    std::vector<std::uint16_t> padded;
+    if (samples.size() < count * n) {
+        padded.assign(count * n, 0);
+        std::copy(samples.begin(), samples.end(), padded.begin());
+        samples = padded;
+    }
+    const std::size_t levels = static_cast<std::size_t>(FLevels);
+    const std::size_t mask = levels - 1;  // samples keep to their bit depth
+    const std::uint8_t* bytes = FBytes.data();
+    const std::uint16_t* in = samples.data();
+    auto ink = [](int a, int k) { return 255 - std::min(255, a + k); };
+    switch (FSpace.Family) {
+        case TzpImageColorFamily::Gray:
+        case TzpImageColorFamily::Separation: {
+            const bool subtractive = FSpace.Family == TzpImageColorFamily::Separation;
+            for (std::size_t x = 0; x < count; ++x) {
+                const int v = bytes[in[x] & mask];
+                const int g = subtractive ? 255 - v : v;
+                out[x] = qRgb(g, g, g);
             }
-            case TzpImageColorFamily::RGB: out[x] = qRgb(byte(p, 0), byte(p, 1), byte(p, 2)); break;
-            case TzpImageColorFamily::CMYK: {
-                const int k = byte(p, 3);
-                out[x] = qRgb(255 - std::min(255, byte(p, 0) + k), 255 - std::min(255, byte(p, 1) + k),
-                              255 - std::min(255, byte(p, 2) + k));
-                break;
+            return;
+        }
+        case TzpImageColorFamily::RGB:
+            for (std::size_t x = 0; x < count; ++x, in += 3)
+                out[x] = qRgb(bytes[in[0] & mask], bytes[levels + (in[1] & mask)], bytes[2 * levels + (in[2] & mask)]);
+            return;
+        case TzpImageColorFamily::CMYK:
+            for (std::size_t x = 0; x < count; ++x, in += 4) {
+                const int k = bytes[3 * levels + (in[3] & mask)];
+                out[x] = qRgb(ink(bytes[in[0] & mask], k), ink(bytes[levels + (in[1] & mask)], k),
+                              ink(bytes[2 * levels + (in[2] & mask)], k));
             }
-            case TzpImageColorFamily::Separation: {
-                const int v = 255 - byte(p, 0);
-                out[x] = qRgb(v, v, v);
-                break;
-            }
-            case TzpImageColorFamily::DeviceN: {
+            return;
+        case TzpImageColorFamily::DeviceN:
+            for (std::size_t x = 0; x < count; ++x, in += n) {
                 if (n == 4) {
-                    const int k = byte(p, 3);
-                    out[x] = qRgb(255 - std::min(255, byte(p, 0) + k), 255 - std::min(255, byte(p, 1) + k),
-                                  255 - std::min(255, byte(p, 2) + k));
+                    const int k = bytes[3 * levels + (in[3] & mask)];
+                    out[x] = qRgb(ink(bytes[in[0] & mask], k), ink(bytes[levels + (in[1] & mask)], k),
+                                  ink(bytes[2 * levels + (in[2] & mask)], k));
                 } else {
-                    int ink = 0;
-                    for (std::size_t c = 0; c < n; ++c) ink += byte(p, c);
-                    const int v = 255 - std::min(255, ink);
+                    int total = 0;
+                    for (std::size_t c = 0; c < n; ++c) total += bytes[c * levels + (in[c] & mask)];
+                    const int v = ink(total, 0);
                     out[x] = qRgb(v, v, v);
                 }
-                break;
             }
-            case TzpImageColorFamily::Indexed: {
-                const std::size_t s = p < samples.size() ? std::min<std::size_t>(samples[p], levels - 1) : 0;
-                out[x] = 0xFF000000u | FSpace.Palette[FIndex[s]];
-                break;
-            }
-            case TzpImageColorFamily::Lab: {
-                double v[3];
-                for (std::size_t c = 0; c < 3; ++c) {
-                    const std::size_t at = p * 3 + c;
-                    const std::size_t s = at < samples.size() ? std::min<std::size_t>(samples[at], levels - 1) : 0;
-                    v[c] = FValues[c * levels + s];
-                }
-                out[x] = LabToRgb(v[0], v[1], v[2]);
-                break;
-            }
-        }
+            return;
+        case TzpImageColorFamily::Indexed:
+            for (std::size_t x = 0; x < count; ++x) out[x] = 0xFF000000u | FSpace.Palette[FIndex[in[x] & mask]];
+            return;
+        case TzpImageColorFamily::Lab:
+            for (std::size_t x = 0; x < count; ++x, in += 3)
+                out[x] = LabToRgb(FValues[in[0] & mask], FValues[levels + (in[1] & mask)],
+                                  FValues[2 * levels + (in[2] & mask)]);
+            return;
     }
 }
 
@@ -216,13 +218,35 @@ QImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, in
     QImage image(width, height, QImage::Format_RGB32);
     if (image.isNull()) return {};
     const TzpSampleConverter converter(cs, bpc, decode);
+    auto rowAt = [&](int y) {
+        const std::size_t start = static_cast<std::size_t>(y) * *rowBytes;
+        return start < data.size() ? data.subspan(start, std::min(*rowBytes, data.size() - start))
+                                   : std::span<const std::uint8_t>();
+    };
+    if (converter.Components() == 1 && bpc <= 8) {
+        // One component: the colour of every sample value, looked up per pixel.
+        const std::size_t levels = std::size_t{1} << bpc;
+        std::vector<std::uint16_t> values(levels);
+        for (std::size_t v = 0; v < levels; ++v) values[v] = static_cast<std::uint16_t>(v);
+        std::vector<QRgb> colours(levels);
+        converter.ConvertRow(values, colours.data(), static_cast<int>(levels));
+        const int perByte = 8 / bpc;
+        const unsigned mask = static_cast<unsigned>(levels - 1);
+        for (int y = 0; y < height; ++y) {
+            const std::span<const std::uint8_t> row = rowAt(y);
+            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            int x = 0;
+            for (std::size_t i = 0; i < row.size() && x < width; ++i) {
+                const unsigned byte = row[i];
+                for (int k = 1; k <= perByte && x < width; ++k) out[x++] = colours[(byte >> (8 - k * bpc)) & mask];
+            }
+            for (; x < width; ++x) out[x] = colours[0];
+        }
+        return image;
+    }
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(converter.Components()));
     for (int y = 0; y < height; ++y) {
-        const std::size_t start = static_cast<std::size_t>(y) * *rowBytes;
-        const std::span<const std::uint8_t> row =
-            start < data.size() ? data.subspan(start, std::min(*rowBytes, data.size() - start))
-                                : std::span<const std::uint8_t>();
-        UnpackRow(row, bpc, samples);
+        UnpackRow(rowAt(y), bpc, samples);
         converter.ConvertRow(samples, reinterpret_cast<QRgb*>(image.scanLine(y)), width);
     }
     return image;

@@ -91,7 +91,10 @@ public:
         const auto* imageMask = Cast<TzpPDFBooleanObject>(Resolve(Lookup("/ImageMask"), FContext));
         FStencil = imageMask && imageMask->Value;
         const auto bpc = NumberOf(Lookup("/BitsPerComponent"), FContext);
-        FBpc = bpc ? static_cast<int>(*bpc) : (FStencil ? 1 : 8);
+        if (!bpc)
+            FBpc = FStencil ? 1 : 8;
+        else
+            FBpc = *bpc >= 0 && *bpc <= 64 ? static_cast<int>(*bpc) : -1;  // refused below unless JPEG data
         FDecode = NumbersOf(Lookup("/Decode"), FContext);
 
         TzpImageData data;
@@ -232,7 +235,8 @@ private:
                 mask = MaskImage(value);
             } else if (value->IsArray() && data.Encoding == TzpImageEncoding::Samples && FComponents > 0) {
                 std::vector<std::int64_t> ranges;
-                for (const double v : NumbersOf(value, FContext)) ranges.push_back(static_cast<std::int64_t>(std::floor(v)));
+                for (const double v : NumbersOf(value, FContext))
+                    ranges.push_back(static_cast<std::int64_t>(std::floor(std::clamp(v, -1e9, 1e9))));
                 mask = BuildColorKeyMask(data.Data, FWidth, FHeight, FComponents, FBpc, ranges);
             }
         }

@@ -29,6 +29,7 @@ struct TzpFaceState {
     int Size = 0;
     bool Bold = false;
     bool Italic = false;
+    bool operator==(const TzpFaceState&) const = default;
 };
 
 TColor ColorValue(TARGB color) {
@@ -67,7 +68,7 @@ private:
     std::vector<std::shared_ptr<const TzpFaceState>> FSavedFaces;
     // The element font of the last show, kept while face and colour stay.
     std::shared_ptr<const TFont> FTextFont;
-    const TzpFaceState* FTextFontFace = nullptr;
+    std::shared_ptr<const TzpFaceState> FTextFontFace;  // held, so that its address is not reused
     TColor FTextFontColor = 0;
     // Operands on the stack after the last operator ran: those above are new.
     int FSeenOperands = 0;
@@ -110,12 +111,9 @@ void TzpExtractionRun::SelectCurrentFont() {
         FSelectedResource = state.FontResource;
         FSelectedSize = state.FontSize;
     }
-    auto face = std::make_shared<TzpFaceState>();
-    face->Face = FSelected->FaceName;
-    face->Size = static_cast<int>(std::clamp(RoundHalfEven(FSelected->EmSize), 0.0, 1e6));
-    face->Bold = FSelected->Bold;
-    face->Italic = FSelected->Italic;
-    FFace = std::move(face);
+    TzpFaceState face{FSelected->FaceName, static_cast<int>(std::clamp(RoundHalfEven(FSelected->EmSize), 0.0, 1e6)),
+                      FSelected->Bold, FSelected->Italic};
+    if (!FFace || !(*FFace == face)) FFace = std::make_shared<const TzpFaceState>(std::move(face));
 }
 
 // The interpreter does not know the " operator (aw ac string "): its token
@@ -189,7 +187,7 @@ void TzpExtractionRun::AddTextElement(TzpContentOp op, std::string_view quotedOp
 
 std::shared_ptr<const TFont> TzpExtractionRun::TextFont(TColor color) {
     if (!FFace) return nullptr;
-    if (!FTextFont || FTextFontFace != FFace.get() || FTextFontColor != color) {
+    if (!FTextFont || FTextFontFace != FFace || FTextFontColor != color) {
         auto font = std::make_shared<TFont>();
         font->SetName(FFace->Face);
         // The surface's font height and the em size are one value in a
@@ -198,7 +196,7 @@ std::shared_ptr<const TFont> TzpExtractionRun::TextFont(TColor color) {
         font->SetColor(color);
         font->SetStyle(static_cast<TFontStyles>((FFace->Bold ? fsBold : 0) | (FFace->Italic ? fsItalic : 0)));
         FTextFont = std::move(font);
-        FTextFontFace = FFace.get();
+        FTextFontFace = FFace;
         FTextFontColor = color;
     }
     return FTextFont;
@@ -266,6 +264,10 @@ TzpPageText TzpTextExtractor::ExtractPageText(int page) {
         lines.push_back({std::move(line.Text), std::move(element)});
     }
     return lines;
+}
+
+std::string BuildPieceText(const TzpPDFTextElement& element) {
+    return BuildPieceText(element.FText, element.FAdjustments);
 }
 
 TzpPageText ExtractPageText(TzpExProPDFDocument& document, int page) {

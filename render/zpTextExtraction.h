@@ -107,6 +107,9 @@ private:
     std::unique_ptr<TzpFontResources> FFonts;
 };
 
+// The element's text with blanks for its TJ numbers (zpTextLayout.h).
+std::string BuildPieceText(const TzpPDFTextElement& element);
+
 // One page with an extractor of its own.
 TzpPageText ExtractPageText(TzpExProPDFDocument& document, int page);
 

@@ -108,7 +108,7 @@ double RoundHalfEven(double value) {
     const double fraction = value - floor;
     if (fraction < 0.5) return floor;
     if (fraction > 0.5) return floor + 1;
-    return floor + 1;
+    return std::fmod(floor, 2.0) == 0 ? floor : floor + 1;
 }
 
 std::size_t CountCodePoints(std::u16string_view text) {
@@ -125,7 +125,7 @@ std::string BuildPieceText(std::u16string_view text, std::span<const double> adj
 }
 
 void OrderTextPieces(std::vector<TzpTextPiece>& pieces) {
-    std::sort(pieces.begin(), pieces.end(), [](const TzpTextPiece& a, const TzpTextPiece& b) {
+    std::stable_sort(pieces.begin(), pieces.end(), [](const TzpTextPiece& a, const TzpTextPiece& b) {
         if (KeyLess(a.Y, b.Y)) return true;
         if (KeyLess(b.Y, a.Y)) return false;
         return KeyLess(a.X, b.X);

@@ -3,11 +3,17 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/fonts/zpFontService.h"
 #include "render/zpContentParser.h"
 
 namespace tolvane {
 
 namespace {
+
+// Faces a character is looked for in (the face, then those it falls back on).
+constexpr int kMaxFallbackFaces = 4;
+// Characters of a text whose faces are checked.
+constexpr std::size_t kCoverageSample = 64;
 
 // A glyph without a width (a code the width table lacks) still moves on by this much.
 constexpr double kZeroWidthAdvance = 744;
@@ -92,6 +98,37 @@ TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, do
         }
     }
     return run;
+}
+
+std::optional<std::string> CoveringFamily(std::string_view face, std::int32_t style, std::u16string_view text) {
+    const TzpFontService& service = TzpFontService::Default();
+    const bool bold = (style & 1) != 0, italic = (style & 2) != 0;
+    const auto drawable = [](const std::shared_ptr<const TzpFontFace>& first, char32_t c) {
+        int depth = 0;
+        for (const TzpFontFace* f = first.get(); f && depth <= kMaxFallbackFaces; f = f->Fallback().get(), ++depth)
+            if (f->GlyphOf(c) != 0) return true;
+        return false;
+    };
+    // A sample of the characters that show ink.
+    std::vector<char32_t> sample;
+    for (std::size_t i = 0; i < text.size() && sample.size() < kCoverageSample; ++i) {
+        char32_t c = text[i];
+        if (IsHighSurrogate(text[i]) && i + 1 < text.size() && IsLowSurrogate(text[i + 1]))
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        if (c > 0x20 && !(c >= 0x7F && c < 0xA0)) sample.push_back(c);
+    }
+    const auto primary = service.Face(face, bold, italic);
+    std::vector<char32_t> missing;
+    for (const char32_t c : sample)
+        if (!drawable(primary, c)) missing.push_back(c);
+    if (missing.empty() || missing.size() * 2 <= sample.size()) return std::nullopt;
+    for (const std::string& family : service.InstalledFamilies()) {
+        const auto candidate = service.Face(family, bold, italic);
+        const auto has = [&candidate](char32_t c) { return candidate->GlyphOf(c) != 0; };
+        if (has(missing.front()) && std::count_if(missing.begin(), missing.end(), has) * 2 > std::ptrdiff_t(missing.size()))
+            return family;
+    }
+    return std::nullopt;
 }
 
 std::optional<unsigned char> CheckSymbolByte(char caption) {

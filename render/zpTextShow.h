@@ -58,6 +58,14 @@ TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool 
 TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,
                      const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes = false);
 
+// ---- Faces that lack the characters ----
+// A face (with the faces it falls back on) that cannot draw most of a
+// text's characters, such as an embedded program without a Unicode map or
+// a face without the script, gives the first installed family that has the
+// characters it lacks; none when the face draws the text (or no family has
+// them). style: 1 bold, 2 italic.
+std::optional<std::string> CoveringFamily(std::string_view face, std::int32_t style, std::u16string_view text);
+
 // ---- Check symbols ----
 // The "Wingdings 2" byte drawn for a ZapfDingbats check-box caption
 // character: 4 check, l bullet, 8 cross, u diamond, n square, H star.

@@ -44,7 +44,9 @@ TzpGlyphLayout LayoutGlyphs(const std::shared_ptr<const TzpFontFace>& face, std:
             ++i;
         }
         if (face->Symbols() != TzpSymbolSet::None) c = MapSymbolCode(face->Symbols(), c);
-        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) continue;  // control codes draw and advance nothing
+        // Control codes draw and advance nothing, unless the face itself maps
+        // them: a subset registered from a document whose codes start at 1.
+        if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && face->GlyphOf(c) == 0) continue;
 
         std::shared_ptr<const TzpFontFace> chosen;
         quint32 glyph = 0;

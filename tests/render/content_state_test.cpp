@@ -23,7 +23,8 @@ std::unique_ptr<TzpPDFDocument> ColorDocument() {
         "/Resources << /ExtGState << /GS0 5 0 R /GSd << /ca 0.5 >> /GSint 6 0 R >>"
         " /ColorSpace << /Cal1 20 0 R /Cal2 21 0 R /Icc3 22 0 R /Icc1 23 0 R /Icc4 24 0 R /IccAlt 25 0 R"
         " /IccLab 26 0 R /SepCMYK 27 0 R /SepRGB 28 0 R /SepRef 29 0 R /SepIcc 30 0 R /Idx 31 0 R"
-        " /Direct [/CalRGB << >>] /NotArray 32 0 R >> >>";
+        " /SepLab 33 0 R /Direct [/CalRGB << >>] /DirectSep [/Separation /S /DeviceGray 50 0 R]"
+        " /NotArray 32 0 R >> >>";
     return OnePage("", "/MediaBox [0 0 612 792] " + resources,
                    {{5, "<< /Type /ExtGState /ca 0.5 /CA 0.25 /LW 9 >>"},
                     {6, "<< /CA 0 /ca 1 >>"},
@@ -40,6 +41,7 @@ std::unique_ptr<TzpPDFDocument> ColorDocument() {
                     {30, "[/Separation /Spot 23 0 R 50 0 R]"},
                     {31, "[/Indexed /DeviceRGB 1 <FF000000FF00>]"},
                     {32, "/DeviceRGB"},
+                    {33, "[/Separation /Spot /Lab 50 0 R]"},
                     {40, "<< /N 3 /Length 0 >>\nstream\n\nendstream"},
                     {41, "<< /N 1 /Length 0 >>\nstream\n\nendstream"},
                     {42, "<< /N 4 /Length 0 >>\nstream\n\nendstream"},
@@ -60,9 +62,10 @@ TEST(ContentColorSpaces, ResolveColorSpaceName) {
         {"/Icc3", TzpDeviceSpace::RGB, false},     {"/Icc1", TzpDeviceSpace::Gray, false},
         {"/Icc4", TzpDeviceSpace::CMYK, false},    {"/IccAlt", TzpDeviceSpace::CMYK, false},
         {"/IccLab", TzpDeviceSpace::None, false},  {"/SepCMYK", TzpDeviceSpace::CMYK, true},
-        {"/SepRGB", TzpDeviceSpace::None, true},   {"/SepRef", TzpDeviceSpace::RGB, true},
+        {"/SepRGB", TzpDeviceSpace::RGB, true},    {"/SepRef", TzpDeviceSpace::RGB, true},
         {"/SepIcc", TzpDeviceSpace::Gray, true},   {"/Idx", TzpDeviceSpace::None, false},
-        {"/Direct", TzpDeviceSpace::None, false},  {"/NotArray", TzpDeviceSpace::None, false},
+        {"/SepLab", TzpDeviceSpace::None, true},   {"/DirectSep", TzpDeviceSpace::Gray, true},
+        {"/Direct", TzpDeviceSpace::RGB, false},   {"/NotArray", TzpDeviceSpace::None, false},
         {"/Missing", TzpDeviceSpace::None, false},
     };
     for (const Case& c : cases) {
@@ -99,15 +102,20 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
         {"/GSint gs 0 0 1 RG", black, 0x000000FFu, 0},
         // Colours set in a space are opaque.
         {"/GS0 gs /DeviceRGB cs 0 0 1 sc", 0xFF0000FFu, 0x40000000u, 0},
-        // q sets both opacities to 1 for later colours; the present ones keep theirs.
-        {"/GS0 gs q 1 0 0 rg", 0xFFFF0000u, 0x40000000u, 0},
+        // q keeps the opacities; Q brings back the saved ones.
+        {"/GS0 gs q 1 0 0 rg", 0x80FF0000u, 0x40000000u, 0},
         {"/GS0 gs 1 0 0 rg q", 0x80FF0000u, 0x40000000u, 0},
-        {"/GS0 gs 1 0 0 rg q /Missing gs", 0xFFFF0000u, black, 0},
+        {"/GS0 gs 1 0 0 rg q /Missing gs", 0x80FF0000u, 0x40000000u, 0},
         {"q 1 0 0 RG 0 1 0 rg Q", black, black, 0},
-        // Only ExtGState entries given by reference count.
-        {"/GSd gs 0 0 1 rg", 0xFF0000FFu, black, 0},
-        // Flags: the first set one of gray, RGB, CMYK decides.
-        {"/DeviceGray cs /DeviceRGB cs 1 0 0 sc", black, black, 2},
+        {"q /GS0 gs Q 1 0 0 rg 0 1 0 RG", 0xFFFF0000u, 0xFF00FF00u, 0},
+        {"/GS0 gs q /GSint gs Q 1 0 0 RG 0 0 1 rg", 0x800000FFu, 0x40FF0000u, 0},
+        // ExtGState entries count given by reference or directly.
+        {"/GSd gs 0 0 1 rg", 0x800000FFu, black, 0},
+        // Setting a space sets exactly its flag.
+        {"/DeviceGray cs /DeviceRGB cs 1 0 0 sc", 0xFFFF0000u, black, 0},
+        {"/DeviceGray cs /DeviceCMYK cs 0 1 0 0 sc", 0xFFFF00FFu, black, 0},
+        {"/DeviceGray CS /Cal1 CS 0 0 1 SC", black, 0xFF0000FFu, 0},
+        {"/Direct cs 0 1 0 sc", 0xFF00FF00u, black, 0},
         {"/DeviceCMYK CS 0 1 0 0 SC", black, 0xFFFF00FFu, 0},
         {"/Icc3 cs 0 0 1 sc", 0xFF0000FFu, black, 0},
         {"/IccAlt cs 1 0 0 0 scn", 0xFF00FFFFu, black, 0},
@@ -115,6 +123,7 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
         // Separation tints as gray: 255 - R(t).
         {"/SepRef cs 0.25 scn", 0xFFBFBFBFu, black, 0},
         {"/SepRef cs 0.25 sc", black, black, 1},
+        {"/SepRGB cs 0.25 scn", 0xFFBFBFBFu, black, 0},
         {"/SepRef cs /DeviceGray cs 0.25 sc", 0xFFBFBFBFu, black, 0},
         {"/SepRef CS /DeviceGray CS 0.25 SC", black, 0xFFBFBFBFu, 0},
         {"/SepCMYK cs 0.9 scn", black, black, 1},
@@ -135,8 +144,8 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
 TEST(ContentColors, FlagsAndSeparationState) {
     auto doc = ColorDocument();
     auto run = RunContent(*doc, "/DeviceGray cs /Cal1 cs /SepCMYK CS /DeviceRGB CS");
-    EXPECT_EQ(run.Parser->FillSpace(), (TzpColorSpaceFlags{true, true, false}));
-    EXPECT_EQ(run.Parser->StrokeSpace(), (TzpColorSpaceFlags{false, true, true}));
+    EXPECT_EQ(run.Parser->FillSpace(), (TzpColorSpaceFlags{false, true, false}));
+    EXPECT_EQ(run.Parser->StrokeSpace(), (TzpColorSpaceFlags{false, true, false}));
     EXPECT_TRUE(run.Parser->Separation());  // device names leave it as it was
     EXPECT_FALSE(run.Parser->PatternOperands());
     run = RunContent(*doc, "/SepCMYK cs /Cal2 cs 0 scn");
@@ -238,10 +247,10 @@ TEST(ContentLineStyle, WidthJoinsCapsAndMiter) {
     EXPECT_EQ(run.Parser->Pen().GetLineJoin(), LineJoinMiter);
     EXPECT_EQ(run.Parser->Pen().GetStartCap(), LineCapFlat);
     EXPECT_EQ(run.Parser->Flatness(), 0.5f);
-    // Width and dash token are not saved by q; the pen is.
+    // Width and dash token are saved by q with the pen.
     run = RunContent(*doc, "[3 2]0 d 2 w q [] 0 d 5 w Q");
-    EXPECT_EQ(run.Parser->Dash(), "[]0");
-    EXPECT_EQ(run.Parser->LineWidth(), 5);
+    EXPECT_EQ(run.Parser->Dash(), "[3 2]0");
+    EXPECT_EQ(run.Parser->LineWidth(), 2);
     EXPECT_EQ(run.Parser->Pen().GetWidth(), 2);
 }
 
@@ -264,6 +273,10 @@ TEST(ContentLineStyle, DashTokensAppliedAtStroke) {
         {"0 w [3 1] 1 d", {3, 1}, 1},
         {"[6 2] 0 d 0 0 m 9 9 l S [] 0 d", {}, 0},
         {"[6 2] 0 d 0 0 m 9 9 l S [] 5 d", {6, 2}, 0},
+        // A dash or width set inside q ends at Q.
+        {"q [6 2] 0 d 0 0 m 9 9 l S Q", {}, 0},
+        {"q 2 w Q [6 2] 0 d", {6, 2}, 0},
+        {"[6 2] 0 d q [] 0 d 4 w 0 0 m 9 9 l S Q", {6, 2}, 0},
     };
     for (const Case& c : cases) {
         const auto run = RunContent(*doc, std::string(c.Content) + " 0 0 m 100 0 l S");

@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"WordEndsBeforeDelimiters", "/F1/F2 5(x", {"/F1", "/F2", "5", "(x"}},
         TokenCase{"AngleReadsToFirstClose", "<</A 1>> BDC <414243> x", {"<</A 1>", ">", "BDC", "<414243>", "x"}},
         TokenCase{"ClosersNeverSplit", "a)b]c>d}{e", {"a)b]c>d}{e"}},
-        TokenCase{"CommentsAreWords", "% note q\nQ", {"%", "note", "q", "Q"}},
+        TokenCase{"CommentRunsToTheLineEnd", "% note q\nQ", {"Q"}},
+        TokenCase{"CommentEndsAWord", "q% x Q\r1 w%y\n%z\n", {"q", "1", "w"}},
+        TokenCase{"CommentAtTheEnd", "Q %q", {"Q"}},
+        TokenCase{"CommentAfterDashArray", "[3 2] %c\n0 d", {"[3 2]0", "d"}},
         TokenCase{"UnclosedAngleEndsAtEnd", "q <41 42", {"q", "<41 42"}},
         TokenCase{"UnclosedArrayEndsAtEnd", "q [1 2", {"q", "[1 2"}},
         TokenCase{"TrailingSeparators", "  q \n\n ", {"q"}}),
@@ -90,6 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"StringsStartTokens", "x(y)z", {"x", "(y)", "z", "Zz"}},
         TextCase{"ArrayIsOneToken", "[(a) -120 (b]) 5]", {"[(a) -120 (b]) 5]", "Zz"}},
         TextCase{"ArrayLineBreaksStillPart", "[(a)\n12\n34]", {"[(a) 12 34]", "Zz"}},
+        TextCase{"PercentInStringsIsText", "(50%) [(a%b) 2] % c Tj\nx", {"(50%)", "[(a%b) 2]", "x", "Zz"}},
         TextCase{"UnclosedStringEndsAtEnd", "(abc", {"(abc Zz"}}),
     [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.Name); });
 

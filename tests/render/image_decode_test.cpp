@@ -555,6 +555,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "/Width 2147483647 /Height 1 /BitsPerComponent 16 /ColorSpace /DeviceRGB", "x"},
                     HostileCase{"three_bits", "/Width 2 /Height 2 /BitsPerComponent 3 /ColorSpace /DeviceGray", "x"},
                     HostileCase{"sixty_four_bits", "/Width 2 /Height 2 /BitsPerComponent 64 /ColorSpace /DeviceGray", "x"},
+                    HostileCase{"huge_bits", "/Width 2 /Height 2 /BitsPerComponent 99999999999.0 /ColorSpace /DeviceGray", "x"},
                     HostileCase{"self_referencing_indexed", "/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace 40 0 R", "x"},
                     HostileCase{"reference_loop", "/Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace 41 0 R", "x"},
                     HostileCase{"fax_columns_beyond_the_decoder",

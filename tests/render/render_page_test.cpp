@@ -243,18 +243,42 @@ TEST(RenderForms, FindXObjectSearchesNestedResourcesFirst) {
     EXPECT_EQ(InkedPixels(image), 16 * 16);
 }
 
-TEST(RenderForms, AfterANestedDoTheFormLooksFromThePage) {
-    // The form's second Do finds /Other among the page's XObjects (listed
-    // before the form), not the form's own /Other.
+TEST(RenderForms, FormResourcesComeBeforeThePage) {
+    // Page and form both list /Other, /Half and /Sp; the form's own entries
+    // win (also after a nested Do), and what only the page lists is found there.
+    const std::string formResources =
+        "/Resources << /XObject << /Inner 6 0 R /Other 7 0 R >> /ExtGState << /Half << /ca 0.5 >> >>"
+        " /ColorSpace << /Sp [/CalRGB << >>] >> >>";
     const std::map<int, std::string> forms{
-        {5, Form("/Resources << /XObject << /Inner 6 0 R /Other 7 0 R >> >>", "/Inner Do /Other Do")},
+        {5, Form(formResources,
+                 "/Inner Do /Other Do /Half gs 1 0 0 rg 40 0 10 10 re f /Sp cs 0 0 1 sc 60 0 10 10 re f"
+                 " /PageOnly gs 0 0 0 rg 80 0 10 10 re f")},
         {6, Form("", "0 0 0 rg 0 0 10 10 re f")},
         {7, Form("", "0 1 0 rg 20 0 10 10 re f")},
         {8, Form("", "0 0 1 rg 20 0 10 10 re f")}};
-    auto doc = PageWithForms("/F Do", forms, "/Other 8 0 R /F 5 0 R");
+    auto doc = PageWithForms("/F Do", forms, "/Other 8 0 R /F 5 0 R",
+                             "/ExtGState << /Half << /ca 1 >> /PageOnly << /ca 0 >> >>"
+                             " /ColorSpace << /Sp [/CalGray << >>] >>");
     const QImage image = RenderImage(*doc);
     EXPECT_EQ(PixelAt(image, 5, 787), 0x000000u);
-    EXPECT_EQ(PixelAt(image, 25, 787), 0x0000FFu);
+    EXPECT_EQ(PixelAt(image, 25, 787), 0x00FF00u);
+    const QRgb half = PixelAt(image, 45, 787);
+    EXPECT_EQ(qRed(half), 255);
+    EXPECT_NEAR(qGreen(half), 128, 3);
+    EXPECT_EQ(PixelAt(image, 65, 787), 0x0000FFu);
+    EXPECT_TRUE(IsWhite(PixelAt(image, 85, 787)));
+}
+
+TEST(RenderPageOpacity, SavedStatesKeepTheOpacity) {
+    // A half-transparent fill inside q, as one tool writes its ExtGState
+    // entries directly; after the outer Q a colour of the saved opacity 1 is opaque.
+    auto doc = OnePage("q /GS gs q 1 0 0 rg 0 0 30 30 re f Q Q 0 0 1 rg 60 0 30 30 re f",
+                       "/MediaBox [0 0 612 792] /Resources << /ExtGState << /GS << /ca 0.5 /CA 0.5 >> >> >>");
+    const QImage image = RenderImage(*doc);
+    const QRgb red = PixelAt(image, 15, 777);
+    EXPECT_EQ(qRed(red), 255);
+    EXPECT_NEAR(qGreen(red), 128, 3);
+    EXPECT_EQ(PixelAt(image, 75, 777), 0x0000FFu);
 }
 
 TEST(RenderForms, MissingAndUnusableXObjectsDrawNothing) {

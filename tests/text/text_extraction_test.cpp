@@ -10,6 +10,7 @@
 
 #include "render/zpContentParser.h"
 #include "render/zpTextExtraction.h"
+#include "render/zpTextLayout.h"
 #include "tests/test_support.h"
 
 namespace tolvane {
@@ -128,6 +129,7 @@ TEST(TextExtraction, ElementsCarryTheStateOfTheirShow) {
     EXPECT_EQ(b.FColor, 0xFF0000);
     EXPECT_EQ(b.FCharSpacing, 2);  // the text state outlasts ET
     EXPECT_EQ(b.FAdjustments, (std::vector<double>{0, 0, -300, 0}));
+    EXPECT_EQ(BuildPieceText(b), "xy z");  // 300 / 25 = 12, 12 div 7 = 1 blank after "y"
     ASSERT_TRUE(b.FTextFont);
     EXPECT_TRUE(b.FTextFont->Bold());
     EXPECT_EQ(b.FTextFont->Size(), 10);  // 9.6 rounded
@@ -277,6 +279,33 @@ TEST(TextExtraction, TwoColumnsStayOnOneLineWithTheirDistance) {
         return;
     }
     ADD_FAILURE() << "no line with both columns";
+}
+
+TEST(TextExtraction, HostileContentEndsInLinesOrAnError) {
+    // Random streams of text operators, stray tokens and odd operands: every
+    // page either gives lines or raises an error of ours, never a crash.
+    const char* pieces[] = {
+        "BT", "ET", "/F1 12 Tf", "/FD -3 Tf", "/Nope 1e30 Tf", "(x) Tj", "<41 42> Tj", "[(a) -999 (b)] TJ", "[] TJ",
+        "[(a", "(x) '", "(x) '", "1 2 (y) \"", "1 2 (y) \"", "\"", "\" \" \"", "0 -14 TD", "T*", "5 Tz", "0 Tz",
+        "1e38 1e38 Td", "1 0 0 1 0 0 Tm", "1e38 0 0 1e38 1e38 1e38 Tm", "q", "q Q", "1 0 0 1 5 5 cm", "3 Tr",
+        "/X1 Do", "(\\", ")", "<", ">", "12", "-0.5 TL", "0 0 1 rg", "BI /W 1 ID x EI",
+    };
+    unsigned state = 2024;
+    int completed = 0;
+    auto next = [&state] { return (state = state * 1103515245u + 12345u) >> 8; };
+    for (int round = 0; round < 200; ++round) {
+        std::string content;
+        for (int i = 0; i < 60; ++i) content += std::string(pieces[next() % std::size(pieces)]) + " ";
+        auto doc = PageDoc(content, "BT /F1 12 Tf (form) Tj ET /X1 Do");
+        try {
+            const TzpPageText lines = ExtractPageText(*doc, 1);
+            for (const TzpTextLine& line : lines) ASSERT_LE(line.Text.size(), kMaxPageTextBytes);
+            ++completed;
+        } catch (const Exception&) {
+        }
+        EXPECT_FALSE(doc->HasGraphics()) << content;
+    }
+    EXPECT_GT(completed, 20);  // the streams reach their end often enough to mean something
 }
 
 }  // namespace
