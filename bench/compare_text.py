@@ -156,9 +156,24 @@ def main():
         passwords = manifest_passwords(files)
 
         totals = {"ours_wall": 0.0, "ours_cpu": 0.0, "ref_wall": 0.0, "ref_cpu": 0.0, "files": 0}
+        # The start-up cost, measured between the files under the same load.
+        empty = os.path.join(work, "empty.pdf")
+        empty_pdf(empty)
+        startup = {"ours_wall": float("inf"), "ours_cpu": float("inf"), "ref_wall": float("inf"),
+                   "ref_cpu": float("inf"), "runs": 0}
+
+        def measure_startup():
+            _, wall, cpu = timed([args.tolvane, "convert", empty, "--to", "text", "--output",
+                                  os.path.join(work, "empty_ours"), "--quiet"])
+            startup["ours_wall"], startup["ours_cpu"] = min(startup["ours_wall"], wall), min(startup["ours_cpu"], cpu)
+            _, wall, cpu = timed([args.pdftotext, "-layout", empty, os.path.join(work, "empty_ref.txt")])
+            startup["ref_wall"], startup["ref_cpu"] = min(startup["ref_wall"], wall), min(startup["ref_cpu"], cpu)
+            startup["runs"] += 1
+
         print("%-34s %7s %9s %6s %6s %8s %8s" % ("file", "words", "precision", "recall", "", "ours s", "pdftotext s"))
         below = []
         for index, path in enumerate(files):
+            measure_startup()
             name = os.path.basename(path)
             ours_base = os.path.join(work, "ours%d" % index)
             ref_txt = os.path.join(work, "ref%d.txt" % index)
@@ -197,19 +212,13 @@ def main():
                 print("  synthetic page of %d strings: ours %.3f s wall (%.3f s CPU), pdftotext %.3f s wall" % (
                     args.synthetic, ours_wall, ours_cpu, ref_wall))
 
-        empty = os.path.join(work, "empty.pdf")
-        empty_pdf(empty)
-        _, ours_start, ours_start_cpu = best_of(5, [args.tolvane, "convert", empty, "--to", "text", "--output",
-                                                    os.path.join(work, "empty_ours"), "--quiet"])
-        _, ref_start, ref_start_cpu = best_of(5, [args.pdftotext, "-layout", empty,
-                                                  os.path.join(work, "empty_ref.txt")])
-        measured = totals["files"]
-
         print()
-        print("start-up (empty page, best of 5): ours %.3f s wall %.3f s CPU, pdftotext %.3f s wall %.3f s CPU" % (
-            ours_start, ours_start_cpu, ref_start, ref_start_cpu))
-        net_ours = max(totals["ours_cpu"] - measured * ours_start_cpu, 0.0)
-        net_ref = max(totals["ref_cpu"] - measured * ref_start_cpu, 1e-9)
+        print("start-up (empty page, least of %d runs between the files): ours %.3f s wall %.3f s CPU, "
+              "pdftotext %.3f s wall %.3f s CPU" % (startup["runs"], startup["ours_wall"], startup["ours_cpu"],
+                                                   startup["ref_wall"], startup["ref_cpu"]))
+        measured = totals["files"]
+        net_ours = max(totals["ours_cpu"] - measured * startup["ours_cpu"], 0.0)
+        net_ref = max(totals["ref_cpu"] - measured * startup["ref_cpu"], 1e-9)
         print("total CPU without start-up: ours %.3f s, pdftotext %.3f s, ratio %.2f" % (net_ours, net_ref,
                                                                                        net_ours / net_ref))
         print("total wall (%d files, the synthetic page apart): ours %.3f s, pdftotext %.3f s, ratio %.2f" % (

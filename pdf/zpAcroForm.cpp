@@ -125,7 +125,9 @@ std::unique_ptr<TzpFontInfo> FontInfoFromDA(std::string_view da, const TzpPDFDic
     if (!ref) throw EInvalidCast(std::string(msg::InvalidCast));
     info->FontRef = std::make_unique<TzpPDFIndirectReference>(ref->DocumentId, ref->ObjectNumber, ref->Generation);
     info->Size = StrToFloatDot(size);
-    info->PlatformFont.Size = static_cast<int>(std::lround(info->Size));
+    // A hostile size (1e300, nan) must not overflow the whole-point size.
+    const double points = std::isfinite(info->Size) ? std::clamp(info->Size, -32767.0, 32767.0) : 0.0;
+    info->PlatformFont.Size = static_cast<int>(std::lround(points));
     if (const auto* font = store.ResolveDict(const_cast<TzpPDFIndirectReference*>(ref))) {
         if (const auto* base = Cast<TzpPDFNameObject>(store.ResolveFull(font->Lookup("/BaseFont")))) {
             const std::string name = base->GetName();

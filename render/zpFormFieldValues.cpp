@@ -19,6 +19,8 @@ namespace {
 constexpr int kMaxParentDepth = 64;
 // The size of a field font that names none.
 constexpr int kDefaultFieldSize = 10;
+// Larger sizes are drawn at this one.
+constexpr int kMaxFieldSize = 10000;
 
 struct TzpFamilyRow {
     std::string_view Name;
@@ -174,7 +176,7 @@ TzpFieldFont FieldFontOf(const TzpAcroFormField* field) {
     if (field && field->FontInfo) {
         const TzpFontInfo& info = *field->FontInfo;
         if (!info.PlatformFont.Family.empty()) font.Family = MapFieldFontName(info.PlatformFont.Family);
-        font.Size = info.PlatformFont.Size;
+        font.Size = std::min(info.PlatformFont.Size, kMaxFieldSize);
         font.Color = ColorOfOperator(info.ColourOp);
     }
     if (font.Size <= 0) font.Size = kDefaultFieldSize;
@@ -206,7 +208,7 @@ TzpFieldFont FieldFontFromDA(std::string_view da, const TzpPDFDictObject* pageFo
         }
         const auto size = TryStrToFloatDot(tokens[k - 1]);
         if (fontDict && size && std::isfinite(*size)) {
-            font.Size = static_cast<int>(std::clamp(RoundHalfEven(*size), 0.0, 10000.0));
+            font.Size = static_cast<int>(std::clamp(RoundHalfEven(*size), 0.0, double(kMaxFieldSize)));
             if (const auto* base = Cast<TzpPDFNameObject>(store.ResolveFull(fontDict->Lookup("/BaseFont")))) {
                 const std::string baseName = base->GetName();
                 font.Family = MapFieldFontName(baseName.substr(0, baseName.find_first_of(",-")));

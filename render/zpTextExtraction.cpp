@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <optional>
 #include <utility>
 
 #include "pdf/zpPDFExceptions.h"
@@ -14,8 +13,7 @@
 #include "platform/gdiplus/zpGPMatrix.h"
 #include "render/zpContentParser.h"
 #include "render/zpExProPDFDoc.h"
-#include "render/zpFontMatch.h"
-#include "render/zpFontResources.h"
+#include "render/zpSelectedFont.h"
 #include "render/zpTextDecode.h"
 #include "render/zpTextLayout.h"
 
@@ -40,9 +38,8 @@ TColor ColorValue(TARGB color) {
 // Runs one page's content, recording an element for every show.
 class TzpExtractionRun {
 public:
-    TzpExtractionRun(TzpExProPDFDocument& document, TzpFontResources& fonts, TzpPDFContentStreamParser& parser,
-                     TzpPDFPageElementList& list)
-        : FDocument(document), FFonts(fonts), FParser(parser), FList(list) {}
+    TzpExtractionRun(TzpExProPDFDocument& document, TzpPDFContentStreamParser& parser, TzpPDFPageElementList& list)
+        : FDocument(document), FParser(parser), FList(list) {}
 
     void ExtractContent();
 
@@ -53,16 +50,13 @@ private:
     std::shared_ptr<const TFont> TextFont(TColor color);
 
     TzpExProPDFDocument& FDocument;
-    TzpFontResources& FFonts;
     TzpPDFContentStreamParser& FParser;
     TzpPDFPageElementList& FList;
     std::size_t FUnits = 0;  // UTF-16 units recorded so far
 
-    // The font of the last Tf: its encoding decodes the operands.
+    // Decodes the operands before the first Tf; then the encoding of the
+    // font the interpreter selected does.
     TzpFontEncoding FDefaultEncoding;
-    std::optional<TzpSelectedFont> FSelected;
-    std::string FSelectedResource;
-    double FSelectedSize = 0;
     // The drawing font, saved and restored with q and Q (the encoding is not).
     std::shared_ptr<const TzpFaceState> FFace;
     std::vector<std::shared_ptr<const TzpFaceState>> FSavedFaces;
@@ -103,16 +97,13 @@ void TzpExtractionRun::ExtractContent() {
     FParser.EndContent();
 }
 
-// Tf has run: the parser holds the resource name and size.
+// Tf has run: the interpreter has selected the font (or kept the current
+// one for a name no font record carries).
 void TzpExtractionRun::SelectCurrentFont() {
-    const TzpTextState& state = FParser.TextState();
-    if (!FSelected || state.FontResource != FSelectedResource || state.FontSize != FSelectedSize) {
-        FSelected = SelectFont(FFonts.FontList(), state.FontResource, state.FontSize, FFonts.FaceResolver());
-        FSelectedResource = state.FontResource;
-        FSelectedSize = state.FontSize;
-    }
-    TzpFaceState face{FSelected->FaceName, static_cast<int>(std::clamp(RoundHalfEven(FSelected->EmSize), 0.0, 1e6)),
-                      FSelected->Bold, FSelected->Italic};
+    const TzpSelectedFont* selected = FParser.SelectedFont();
+    if (selected == nullptr) return;
+    TzpFaceState face{selected->FaceName, static_cast<int>(std::clamp(RoundHalfEven(selected->EmSize), 0.0, 1e6)),
+                      selected->Bold, selected->Italic};
     if (!FFace || !(*FFace == face)) FFace = std::make_shared<const TzpFaceState>(std::move(face));
 }
 
@@ -163,7 +154,9 @@ void TzpExtractionRun::AddTextElement(TzpContentOp op, std::string_view quotedOp
     element.FFontResource = FParser.TextState().FontResource;
 
     const std::string_view token = doubleQuote ? quotedOperand : FParser.PopOperand();
-    TzpDecodedText decoded = DecodeShowOperand(FSelected ? *FSelected->Encoding : FDefaultEncoding, token);
+    const TzpSelectedFont* font = FParser.SelectedFont();
+    TzpDecodedText decoded =
+        DecodeShowOperand(font && font->Encoding ? *font->Encoding : FDefaultEncoding, token);
     FUnits += decoded.Text.size();
     if (FUnits > kMaxPageTextUnits)
         throw ELimitExceeded(LimitMessage("text characters of one page", static_cast<long long>(kMaxPageTextUnits)));
@@ -202,26 +195,9 @@ std::shared_ptr<const TFont> TzpExtractionRun::TextFont(TColor color) {
     return FTextFont;
 }
 
-// The page's font records for the time of one page.
-class TzpPageFontsScope {
-public:
-    TzpPageFontsScope(TzpFontResources& fonts, const TzpPDFObject* fontResources) : FFonts(fonts) {
-        FFonts.LoadPageFonts(fontResources);
-    }
-    ~TzpPageFontsScope() { FFonts.ClearFontList(); }
-    TzpPageFontsScope(const TzpPageFontsScope&) = delete;
-    TzpPageFontsScope& operator=(const TzpPageFontsScope&) = delete;
-
-private:
-    TzpFontResources& FFonts;
-};
-
 }  // namespace
 
-TzpTextExtractor::TzpTextExtractor(TzpExProPDFDocument& document)
-    : FDocument(document), FFonts(std::make_unique<TzpFontResources>(document)) {}
-
-TzpTextExtractor::~TzpTextExtractor() = default;
+TzpTextExtractor::TzpTextExtractor(TzpExProPDFDocument& document) : FDocument(document) {}
 
 TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
     if (page < 1 || page > FDocument.PageCount())
@@ -236,12 +212,9 @@ TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
         parser.LoadContent(std::move(contents->Data()));
     }
     parser.SetPage(page, FDocument.GetPageGeometry(page));
-
-    const TzpPDFObjectStore& store = FDocument.Store();
-    const TzpPDFDictObject* pageDict = FDocument.PageDict(page);
-    const TzpPDFDictObject* resources = pageDict ? store.ResolveDict(pageDict->Lookup("/Resources")) : nullptr;
-    const TzpPageFontsScope fonts(*FFonts, resources ? resources->Lookup("/Font") : nullptr);
-    TzpExtractionRun(FDocument, *FFonts, parser, list).ExtractContent();
+    // The page's fonts are read by the interpreter at the first Tf (into the
+    // document's font records, kept for the next pages) and let go at the end.
+    TzpExtractionRun(FDocument, parser, list).ExtractContent();
     return list;
 }
 

@@ -27,7 +27,6 @@
 namespace tolvane {
 
 class TzpExProPDFDocument;
-class TzpFontResources;
 
 // Limits of one page's elements, so that hostile content cannot make the
 // element list exhaust memory (ELimitExceeded).
@@ -88,12 +87,9 @@ using TzpPageText = std::vector<TzpTextLine>;
 
 class TzpTextExtractor {
 public:
-    // The document must outlive the extractor. Fonts read for one page are
-    // kept for the next (a font shared by many pages is read once).
+    // The document must outlive the extractor. Font records are the
+    // document's (a font shared by many pages is read once).
     explicit TzpTextExtractor(TzpExProPDFDocument& document);
-    ~TzpTextExtractor();
-    TzpTextExtractor(const TzpTextExtractor&) = delete;
-    TzpTextExtractor& operator=(const TzpTextExtractor&) = delete;
 
     // The page's text elements in content order. A page number outside
     // 1..PageCount raises EInvalidPageError; an error in the page's content
@@ -104,7 +100,6 @@ public:
 
 private:
     TzpExProPDFDocument& FDocument;
-    std::unique_ptr<TzpFontResources> FFonts;
 };
 
 // The element's text with blanks for its TJ numbers (zpTextLayout.h).

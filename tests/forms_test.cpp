@@ -128,6 +128,15 @@ TEST(FormFields, FontFromDefaultAppearance) {
     EXPECT_TRUE(unknown->ResourceName.empty());
     fonts.Add("/Cour", std::make_unique<TzpPDFIntegerObject>(3));
     EXPECT_THROW(FontInfoFromDA("/Cour 10 Tf", &fonts, store), EInvalidCast) << "a font resource must be a reference";
+
+    // A size beyond any font keeps its value but not an overflowed whole-point size.
+    store.Add(std::make_unique<TzpPDFIndirectObject>(1, 7, 0, std::make_unique<TzpPDFDictObject>()));
+    TzpPDFDictObject refFonts;
+    refFonts.Add("/F", std::make_unique<TzpPDFIndirectReference>(1, 7, 0));
+    const auto huge = FontInfoFromDA("/F 99999999999999999999 Tf", &refFonts, store);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->Size, 1e20);
+    EXPECT_EQ(huge->PlatformFont.Size, 32767);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "platform/fonts/zpGlyphLayout.h"
 
+#include <QPainterPath>
+
 #include "platform/fonts/zpSymbolFonts.h"
 
 namespace tolvane {
@@ -45,8 +47,12 @@ TzpGlyphLayout LayoutGlyphs(const std::shared_ptr<const TzpFontFace>& face, std:
         }
         if (face->Symbols() != TzpSymbolSet::None) c = MapSymbolCode(face->Symbols(), c);
         // Control codes draw and advance nothing, unless the face itself maps
-        // them: a subset registered from a document whose codes start at 1.
-        if ((c < 0x20 || (c >= 0x7F && c < 0xA0)) && face->GlyphOf(c) == 0) continue;
+        // them to a glyph with a shape: a subset registered from a document,
+        // whose codes start at 1.
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            const quint32 glyph = face->GlyphOf(c);
+            if (glyph == 0 || face->Reference().pathForGlyph(glyph).isEmpty()) continue;
+        }
 
         std::shared_ptr<const TzpFontFace> chosen;
         quint32 glyph = 0;

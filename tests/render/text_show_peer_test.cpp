@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "render/zpTextShow.h"
 #include "tests/test_support.h"
 
 namespace tolvane {
@@ -138,7 +139,8 @@ TLineFigures CompareLines(const TGray& ours, const TGray& peer) {
 struct TPeerCase {
     const char* Fixture;
     int Page;
-    int MinLines;  // the lines the page has at least
+    int MinLines;             // the lines the page has at least
+    const char16_t* Needs = nullptr;  // characters an installed face must have
 };
 
 void PrintTo(const TPeerCase& c, std::ostream* os) { *os << c.Fixture << " page " << c.Page; }
@@ -148,6 +150,8 @@ class TextShowPeer : public testing::TestWithParam<TPeerCase> {};
 TEST_P(TextShowPeer, ConvertedTextLandsWherePdftoppmDrawsIt) {
     if (std::system("pdftoppm -v > /dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
     const TPeerCase& c = GetParam();
+    if (c.Needs && !CoveringFamily("Arial", 0, c.Needs))
+        GTEST_SKIP() << "no installed font has these characters (fonts-droid-fallback)";
     const TempDir dir;
     const std::string pdf = test::FixturePath(c.Fixture);
     const std::string page = std::to_string(c.Page);
@@ -181,7 +185,7 @@ TEST_P(TextShowPeer, ConvertedTextLandsWherePdftoppmDrawsIt) {
 INSTANTIATE_TEST_SUITE_P(TextShow, TextShowPeer,
                          testing::Values(TPeerCase{"render/text/lo_text.pdf", 1, 6},
                                          TPeerCase{"render/text/gs_std14.pdf", 1, 9},
-                                         TPeerCase{"render/text/cairo_cjk.pdf", 1, 4},
+                                         TPeerCase{"render/text/cairo_cjk.pdf", 1, 4, u"日本語中文"},
                                          TPeerCase{"tex_pages.pdf", 1, 2}, TPeerCase{"text/cairo_text.pdf", 1, 4}),
                          [](const testing::TestParamInfo<TPeerCase>& info) {
                              std::string name;

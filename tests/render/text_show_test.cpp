@@ -183,14 +183,15 @@ TEST(TextShowHostile, ExtremeValuesDrawWithoutFailing) {
     std::string manyGlyphs = "BT /F1 10 Tf 100 700 Td [";
     for (int i = 0; i < 20000; ++i) manyGlyphs += "(AB) -3 ";
     manyGlyphs += "] TJ ET";
+    const std::string e30 = "1" + std::string(30, '0'), e38 = "1" + std::string(38, '0');
     const std::string contents[] = {
-        "BT /F1 1e30 Tf 100 700 Td [(A) -1e30 (B)] TJ (C) Tj ET",
-        "BT /F1 10 Tf 1e38 Tz 100 700 Td (AB) Tj ET",
-        "BT /F1 10 Tf -1e38 Tc 1e38 Tw 100 700 Td (A B) Tj (AB) Tj ET",
+        "BT /F1 " + e30 + " Tf 100 700 Td [(A) -" + e30 + " (B)] TJ (C) Tj ET",
+        "BT /F1 10 Tf " + e38 + " Tz 100 700 Td (AB) Tj ET",
+        "BT /F1 10 Tf -" + e38 + " Tc " + e38 + " Tw 100 700 Td (A B) Tj (AB) Tj ET",
         "BT /F1 10 Tf 0 0 0 0 0 0 Tm (AB) Tj ET",
         "BT /F1 0 Tf 100 700 Td (AB) Tj ET",
-        "BT /F1 10 Tf 1e30 Ts 100 700 Td (AB) Tj ET",
-        "BT /F7 10 Tf 100 700 Td <0001000200030004FFFF> Tj [<0001> 1e300 <0002>] TJ ET",
+        "BT /F1 10 Tf " + e30 + " Ts 100 700 Td (AB) Tj ET",
+        "BT /F7 10 Tf 100 700 Td <0001000200030004FFFF> Tj [<0001> " + e38 + e38 + " <0002>] TJ ET",
         manyGlyphs,
     };
     for (const std::string& content : contents) {
