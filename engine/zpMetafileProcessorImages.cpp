@@ -156,38 +156,13 @@ void TzpMetafileRun::PlaceImage(QImage image, const TzpRect& dest, std::uint32_t
 
 void TzpMetafileRun::SetDibToDevice(const TzpEmfRecord& record) {
     if (!FHost.ImageSwitch) return;
-    TzpLEReader r = record.Fields();
-    r.Skip(16);  // bounds
-    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
-    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    const std::uint32_t usage = r.U32(), startScan = r.U32(), scans = r.U32();
-    if (!r.Ok() || cbBmi < kBitmapInfoHeaderSize || scans == 0 || scans > 0x100000 || cxSrc <= 0 || cySrc <= 0) return;
-    TzpLEReader v(record.Data);
-    const std::span<const std::uint8_t> infoView = v.BytesAt(offBmi, cbBmi);
-    if (!v.Ok()) return;
-    // The bits hold rows startScan .. startScan + scans of the whole bitmap:
-    // read them as a bitmap of that many rows.
-    std::vector<std::uint8_t> info(infoView.begin(), infoView.end());
-    TzpLEReader h(info, 8);
-    const std::int32_t fullHeight = h.I32();
-    if (!h.Ok() || fullHeight == 0) return;
-    const bool bottomUp = fullHeight > 0;
-    TzpLEWriter patch;
-    patch.I32(bottomUp ? static_cast<std::int32_t>(scans) : -static_cast<std::int32_t>(scans));
-    std::copy(patch.Bytes().begin(), patch.Bytes().end(), info.begin() + 8);
-    const std::optional<TzpDib> strip = ReadDib(info, v.BytesAt(offBits, cbBits), usage);
+    const std::optional<TzpDibStrip> strip = ReadSetDibToDevice(record.Data);
     if (!strip) return;
-    // Rows of the source rectangle that the strip holds, counted as the record counts them.
-    const std::int64_t from = std::max<std::int64_t>(ySrc, startScan);
-    const std::int64_t to = std::min<std::int64_t>(std::int64_t{ySrc} + cySrc, std::int64_t{startScan} + scans);
-    if (from >= to) return;
-    const std::int64_t stripTop = bottomUp ? std::int64_t{scans} - (to - startScan) : from - startScan;
-    const std::int64_t destTop = bottomUp ? yDest + (std::int64_t{ySrc} + cySrc - to) : yDest + (from - ySrc);
-    const std::int64_t rows = to - from;
-    QImage image = PickSource(*strip, xSrc, stripTop, cxSrc, rows).convertToFormat(QImage::Format_RGB32);
+    const TzpRect& source = strip->Source;
+    QImage image = PickSource(strip->Strip, source.left, source.top, source.right - source.left, source.bottom - source.top)
+                       .convertToFormat(QImage::Format_RGB32);
     if (image.isNull()) return;
-    const TzpRect dest{xDest, Clamp32(destTop), Clamp32(std::int64_t{xDest} + cxSrc), Clamp32(destTop + rows)};
+    const TzpRect& dest = strip->Dest;
 
     // A strip that continues the last one's picture, above or below it, joins it.
     const TzpRectD box = MapRect(dest.left, dest.top, dest.right, dest.bottom);

@@ -99,39 +99,8 @@ void TzpEmfPlayer::StretchDib(const TzpEmfRecord& record) {
 }
 
 void TzpEmfPlayer::SetDibToDevice(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);
-    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
-    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    const std::uint32_t usage = r.U32(), startScan = r.U32(), scans = r.U32();
-    if (!r.Ok() || cbBmi < kBitmapInfoHeaderSize || scans == 0 || scans > 0x100000 || cxSrc <= 0 || cySrc <= 0) return;
-    TzpLEReader v(record.Data);
-    const std::span<const std::uint8_t> infoView = v.BytesAt(offBmi, cbBmi);
-    if (!v.Ok()) return;
-    // The bits hold rows startScan .. startScan + scans of the whole bitmap:
-    // read them as a bitmap of that many rows.
-    std::vector<std::uint8_t> info(infoView.begin(), infoView.end());
-    TzpLEReader h(info, 8);
-    const std::int32_t fullHeight = h.I32();
-    if (!h.Ok() || fullHeight == 0) return;
-    const bool bottomUp = fullHeight > 0;
-    TzpLEWriter patch;
-    patch.I32(bottomUp ? static_cast<std::int32_t>(scans) : -static_cast<std::int32_t>(scans));
-    std::copy(patch.Bytes().begin(), patch.Bytes().end(), info.begin() + 8);
-    const std::optional<TzpDib> strip = ReadDib(info, v.BytesAt(offBits, cbBits), usage);
-    if (!strip) return;
-    // Rows of the source rectangle that the strip holds, counted as the record counts them.
-    const std::int64_t a = std::max<std::int64_t>(ySrc, startScan);
-    const std::int64_t b = std::min<std::int64_t>(std::int64_t{ySrc} + cySrc, std::int64_t{startScan} + scans);
-    if (a >= b) return;
-    const std::int64_t n = scans;
-    const std::int64_t stripTop = bottomUp ? n - (b - startScan) : a - startScan;
-    const std::int64_t destTop = bottomUp ? yDest + (std::int64_t{ySrc} + cySrc - b) : yDest + (a - ySrc);
-    const auto rows = static_cast<std::int32_t>(b - a);
-    const TzpRect dest{xDest, static_cast<std::int32_t>(destTop), xDest + cxSrc, static_cast<std::int32_t>(destTop) + rows};
-    const TzpRect source{xSrc, static_cast<std::int32_t>(stripTop), xSrc + cxSrc, static_cast<std::int32_t>(stripTop) + rows};
-    FTarget.StretchDIBits(dest, source, *strip, SRCCOPY);
+    const std::optional<TzpDibStrip> strip = ReadSetDibToDevice(record.Data);
+    if (strip) FTarget.StretchDIBits(strip->Dest, strip->Source, strip->Strip, SRCCOPY);
 }
 
 }  // namespace tolvane::emfplay

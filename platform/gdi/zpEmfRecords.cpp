@@ -311,4 +311,43 @@ std::optional<TzpDib> ReadDib(std::span<const std::uint8_t> info, std::span<cons
     return dib;
 }
 
+std::optional<TzpDibStrip> ReadSetDibToDevice(std::span<const std::uint8_t> record) {
+    TzpLEReader r(record, 8);
+    r.Skip(16);  // bounds
+    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
+    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
+    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
+    const std::uint32_t usage = r.U32(), startScan = r.U32(), scans = r.U32();
+    if (!r.Ok() || cbBmi < kBitmapInfoHeaderSize || scans == 0 || scans > 0x100000 || cxSrc <= 0 || cySrc <= 0)
+        return std::nullopt;
+    TzpLEReader v(record);
+    const std::span<const std::uint8_t> infoView = v.BytesAt(offBmi, cbBmi);
+    if (!v.Ok()) return std::nullopt;
+    // The bits hold rows startScan .. startScan + scans of the whole bitmap:
+    // read them as a bitmap of that many rows.
+    std::vector<std::uint8_t> info(infoView.begin(), infoView.end());
+    TzpLEReader h(info, 8);
+    const std::int32_t fullHeight = h.I32();
+    if (!h.Ok() || fullHeight == 0) return std::nullopt;
+    const bool bottomUp = fullHeight > 0;
+    TzpLEWriter patch;
+    patch.I32(bottomUp ? static_cast<std::int32_t>(scans) : -static_cast<std::int32_t>(scans));
+    std::copy(patch.Bytes().begin(), patch.Bytes().end(), info.begin() + 8);
+    std::optional<TzpDib> strip = ReadDib(info, v.BytesAt(offBits, cbBits), usage);
+    if (!strip) return std::nullopt;
+    // Rows of the source rectangle that the strip holds, counted as the record counts them.
+    const std::int64_t from = std::max<std::int64_t>(ySrc, startScan);
+    const std::int64_t to = std::min<std::int64_t>(std::int64_t{ySrc} + cySrc, std::int64_t{startScan} + scans);
+    if (from >= to) return std::nullopt;
+    const std::int64_t stripTop = bottomUp ? std::int64_t{scans} - (to - startScan) : from - startScan;
+    const std::int64_t destTop = bottomUp ? yDest + (std::int64_t{ySrc} + cySrc - to) : yDest + (from - ySrc);
+    const std::int64_t rows = to - from;
+    const auto clamp32 = [](std::int64_t value) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    };
+    return TzpDibStrip{std::move(*strip),
+                       {xDest, clamp32(destTop), clamp32(std::int64_t{xDest} + cxSrc), clamp32(destTop + rows)},
+                       {xSrc, clamp32(stripTop), clamp32(std::int64_t{xSrc} + cxSrc), clamp32(stripTop + rows)}};
+}
+
 }  // namespace tolvane

@@ -119,4 +119,14 @@ std::size_t DibBitsSize(const TzpDib& dib);
 std::optional<TzpDib> ReadDib(std::span<const std::uint8_t> info, std::span<const std::uint8_t> bits,
                               std::uint32_t usage);
 
+// What an EMR_SETDIBITSTODEVICE record paints: its strip of rows read as a
+// bitmap, the logical rectangle the visible rows land in, and those rows'
+// rectangle in the strip. Nullopt for an unsound record or no visible rows.
+struct TzpDibStrip {
+    TzpDib Strip;
+    TzpRect Dest;
+    TzpRect Source;
+};
+std::optional<TzpDibStrip> ReadSetDibToDevice(std::span<const std::uint8_t> record);
+
 }  // namespace tolvane
