@@ -20,8 +20,9 @@ counting); the report gives the total wall time and CPU time (user +
 system of the child processes) of each tool and their ratio, ours divided
 by pdftotext's.
 
-Both programs pay a start-up cost per file (ours: loading Qt and creating
-its application object); it is measured on an empty one-page file (best of
+Both programs pay a start-up cost per file (ours: mostly loading the Qt
+libraries the program links, though the text path itself makes no Qt
+application object and asks for no font); it is measured on an empty one-page file (best of
 five runs) and the ratio is also given without it, which is what the
 extraction itself costs.
 

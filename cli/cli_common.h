@@ -39,6 +39,7 @@ std::string ReadPasswordFile(const std::string& path);
 std::unique_ptr<TzpPDFDocument> OpenDocument(const std::string& path, const OpenOptions& options);
 
 int RunInfo(const std::vector<std::string>& args);
-int RunConvert(const std::vector<std::string>& args);
+// program: argv[0], for the Qt application object a drawing conversion makes.
+int RunConvert(const std::vector<std::string>& args, char* program);
 
 }  // namespace tolvane::cli

@@ -7,11 +7,13 @@
 #include <charconv>
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 #include "app/zpConversionDriver.h"
 #include "app/zpOutputExceptions.h"
 #include "app/zpTextConversion.h"
 #include "cli/cli_common.h"
+#include "cli/gui_application.h"
 #include "engine/zpCstDocEng.h"
 #include "engine/zpDocUtils.h"
 
@@ -52,7 +54,7 @@ private:
 
 }  // namespace
 
-int RunConvert(const std::vector<std::string>& args) {
+int RunConvert(const std::vector<std::string>& args, char* program) {
     TzpConversionRequest request;
     OpenOptions options;
     std::string typeName;
@@ -85,6 +87,9 @@ int RunConvert(const std::vector<std::string>& args) {
     }
     const bool text = request.Type == TzpOutputType::otText;
     if (!text && !CreateEngine(request.Type)) throw UsageError(EOutputUnavailable(std::string(OutputTypeName(*type))).what());
+    // Text extraction draws nothing: it needs none of Qt's fonts or painting.
+    std::optional<GuiApplication> gui;
+    if (!text) gui.emplace(program);
 
     const std::unique_ptr<TzpPDFDocument> document = OpenDocument(request.InputFile, options);
 

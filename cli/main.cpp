@@ -1,6 +1,4 @@
 // The command line: `tolvane info` and `tolvane convert`.
-#include <QGuiApplication>
-#include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <string>
@@ -29,18 +27,7 @@ int main(int argc, char** argv) {
         }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return RunInfo(rest);
-        if (args[0] == "convert") {
-            // Fonts and drawing need the application object; the offscreen
-            // platform needs no display.
-            setenv("QT_QPA_PLATFORM", "offscreen", 1);
-            // Qt's own notices (runtime folders, font fallbacks) are not ours to show.
-            qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-                if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
-            });
-            int qtArgc = 1;
-            QGuiApplication application(qtArgc, argv);
-            return RunConvert(rest);
-        }
+        if (args[0] == "convert") return RunConvert(rest, argv[0]);
         throw UsageError("unknown command " + args[0]);
     } catch (const UsageError& e) {
         std::cerr << "tolvane: " << e.what() << '\n' << kUsage;

@@ -39,9 +39,11 @@ TzpSelectedFont NoFont() {
 // ---- The document's font records ----
 
 TzpFontResources& TzpExProPDFDocument::FontResources() {
-    if (!FFontResources || FFontResourcesDocument != DocumentId()) {
-        FFontResources = std::make_shared<TzpFontResources>(*this);
+    if (!FFontResources || FFontResourcesDocument != DocumentId() || FFontResourcesFaces != FFontFaces) {
+        FFontResources = FFontFaces == TzpFontFaces::ffPlatform ? std::make_shared<TzpFontResources>(*this)
+                                                               : std::make_shared<TzpFontResources>(*this, nullptr);
         FFontResourcesDocument = DocumentId();
+        FFontResourcesFaces = FFontFaces;
     }
     return *FFontResources;
 }
@@ -154,8 +156,14 @@ void TzpPDFContentStreamParser::SetTextFont() {
         kept.Mirrored = selected.Mirrored;
         selected = std::move(kept);
     }
-    FFontFamily = MakeGPFontFamily(selected);
-    FFont = MakeGPFont(selected);
+    // A surface that draws nothing (text extraction's) needs no drawing font.
+    if (Graphics().DeviceContext().Kind() != TzpDCKind::dkMemory) {
+        FFontFamily = MakeGPFontFamily(selected);
+        FFont = MakeGPFont(selected);
+    } else {
+        FFontFamily.reset();
+        FFont.reset();
+    }
     show.Font = std::move(selected);
 }
 
@@ -217,7 +225,9 @@ void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
     TzpSelectedFont& font = *show.Font;
     bool perGlyph = false;
     const TzpDecodedText decoded = ShowOperand(font, token, perGlyph);
-    const double emSize = FFont ? FFont->GetSize() : 0.0;
+    // The em size of the drawing font, or of the font selected when the
+    // surface draws nothing (0 before any Tf).
+    const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
     const TzpTextRun run =
         PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), checkSymbol);
 

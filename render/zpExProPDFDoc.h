@@ -27,6 +27,11 @@ class TGPGraphics;
 class TzpDeviceContext;
 class TzpFontResources;
 
+// Which faces the document's font records get: the platform's, to draw
+// with, or names only, for runs that never draw text (text extraction):
+// then no program is registered and no installed font is looked up.
+enum class TzpFontFaces : std::uint8_t { ffPlatform, ffNamesOnly };
+
 class TzpExProPDFDocument : public TzpExPDFDocument {
 public:
     TzpExProPDFDocument();
@@ -76,6 +81,10 @@ public:
     // with the registered programs after the pages were interpreted); made
     // again for a document loaded anew.
     TzpFontResources& FontResources();
+    // The faces font records are made with from now on (records made with
+    // the other kind are dropped).
+    void SetFontFaces(TzpFontFaces faces) { FFontFaces = faces; }
+    TzpFontFaces FontFaces() const { return FFontFaces; }
     // Published for callers; no drawing step consults them.
     TzpOnRenderTextEvent OnRenderText;
     bool CustomRenderText = false;
@@ -126,6 +135,8 @@ private:
     // Text showing: the font resources and the document they were made for.
     std::shared_ptr<TzpFontResources> FFontResources;
     std::int32_t FFontResourcesDocument = 0;
+    TzpFontFaces FFontFaces = TzpFontFaces::ffPlatform;
+    TzpFontFaces FFontResourcesFaces = TzpFontFaces::ffPlatform;
     // FindXObject answers and decoded form content of the page being drawn
     // (resources do not change meanwhile).
     std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;

@@ -140,6 +140,12 @@ TzpFaceResolver TzpFaceResolver::FromFontService(const TzpFontService& service) 
     return TzpFaceResolver(families);
 }
 
+TzpFaceResolver TzpFaceResolver::WithoutInstalledFonts() {
+    std::vector<std::string> families(std::begin(kCoreFamilies), std::end(kCoreFamilies));
+    families.insert(families.end(), std::begin(kStandIns), std::end(kStandIns));
+    return TzpFaceResolver(families);
+}
+
 TzpFaceResolution TzpFaceResolver::Resolve(std::string_view family, std::string_view subtype,
                                            bool dingbatSubst) const {
     TzpFaceResolution result;

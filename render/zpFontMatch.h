@@ -76,6 +76,9 @@ public:
     // The families of the font service, with the Windows core families
     // whose metric twins it has and the symbol stand-ins.
     static TzpFaceResolver FromFontService(const TzpFontService& service);
+    // Without asking the platform: the Windows core families (taken as
+    // installed through their metric twins) and the symbol stand-ins.
+    static TzpFaceResolver WithoutInstalledFonts();
 
     TzpFaceResolution Resolve(std::string_view family, std::string_view subtype, bool dingbatSubst) const;
 

@@ -35,10 +35,12 @@ TzpCoverage CoverageOf(const TzpFontFace& face, const TzpPDFFontObject& record) 
 }  // namespace
 
 TzpFontResources::TzpFontResources(TzpCustomPDFDocument& document)
-    : TzpFontResources(document, TzpFontService::Default()) {}
+    : TzpFontResources(document, &TzpFontService::Default()) {}
 
-TzpFontResources::TzpFontResources(TzpCustomPDFDocument& document, TzpFontService& service)
-    : FDocument(document), FEmbedded(service), FResolver(TzpFaceResolver::FromFontService(service)) {}
+TzpFontResources::TzpFontResources(TzpCustomPDFDocument& document, TzpFontService* service)
+    : FDocument(document),
+      FEmbedded(service ? std::make_unique<TzpEmbeddedFonts>(*service) : nullptr),
+      FResolver(service ? TzpFaceResolver::FromFontService(*service) : TzpFaceResolver::WithoutInstalledFonts()) {}
 
 TzpFontResources::~TzpFontResources() = default;
 
@@ -72,7 +74,7 @@ std::size_t TzpFontResources::LoadPageFonts(const TzpPDFObject* fontResources) {
 
 TzpPDFFontPtr TzpFontResources::ReadRecord(const TzpPDFDictObject& font) {
     auto record = std::make_shared<TzpPDFFontObject>(ReadFontRecord(FDocument, font));
-    if (record->FProgram != TzpFontProgram::fpNone && record->FProgram != TzpFontProgram::fpOther) {
+    if (FEmbedded && record->FProgram != TzpFontProgram::fpNone && record->FProgram != TzpFontProgram::fpOther) {
         if (const TzpPDFDictObject* descriptor = FontDescriptorOf(&FDocument.Store(), font)) {
             TzpBaseFontName name;
             if (!record->FBaseFont.empty()) name = ParseBaseFont(record->FBaseFont);
@@ -97,13 +99,13 @@ void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject&
         return;  // an unreadable program: the text draws with a substitute face
     }
     const Bytes& bytes = program->Data();
-    const auto face = FEmbedded.Register(bytes, FontFileStem(name));
+    const auto face = FEmbedded->Register(bytes, FontFileStem(name));
     if (!face) return;
     record.FInstalled = true;
     record.FInstalledName = *face;
     if (record.IsType0() || record.FWidths.empty()) return;
     // Subsets often map the font's own codes rather than Unicode: draw what the program has more of.
-    const TzpCoverage coverage = CoverageOf(*FEmbedded.Service().Face(*face, false, false), record);
+    const TzpCoverage coverage = CoverageOf(*FEmbedded->Service().Face(*face, false, false), record);
     const int codes = std::max(coverage.Codes, coverage.SymbolCodes);
     if (codes > coverage.Unicode) {
         record.FDrawCodes = true;

@@ -38,8 +38,13 @@ inline constexpr std::size_t kMaxFontRecords = std::size_t{1} << 16;
 
 class TzpFontResources {
 public:
+    // With the program's font service.
     explicit TzpFontResources(TzpCustomPDFDocument& document);
-    TzpFontResources(TzpCustomPDFDocument& document, TzpFontService& service);
+    // With the given service; with none the records are read for their
+    // encodings and widths only: no program is registered and faces resolve
+    // without asking the platform (TzpFaceResolver::WithoutInstalledFonts),
+    // for runs that never draw text.
+    TzpFontResources(TzpCustomPDFDocument& document, TzpFontService* service);
     ~TzpFontResources();
     TzpFontResources(const TzpFontResources&) = delete;
     TzpFontResources& operator=(const TzpFontResources&) = delete;
@@ -61,14 +66,15 @@ public:
     // The installed faces as seen when this object was made (and the
     // programs registered since, which SelectFont finds by record).
     const TzpFaceResolver& FaceResolver() const { return FResolver; }
-    TzpEmbeddedFonts& EmbeddedFonts() { return FEmbedded; }
+    // The registrations; none without a font service.
+    TzpEmbeddedFonts* EmbeddedFonts() { return FEmbedded.get(); }
 
 private:
     TzpPDFFontPtr ReadRecord(const TzpPDFDictObject& font);
     void Install(TzpPDFFontObject& record, const TzpPDFDictObject& descriptor, const TzpBaseFontName& name);
 
     TzpCustomPDFDocument& FDocument;
-    TzpEmbeddedFonts FEmbedded;
+    std::unique_ptr<TzpEmbeddedFonts> FEmbedded;
     TzpFaceResolver FResolver;
     TzpPDFFontList FFontList;
     std::unordered_map<std::uint64_t, TzpPDFFontPtr> FRead;  // by object number and generation

@@ -197,7 +197,12 @@ std::shared_ptr<const TFont> TzpExtractionRun::TextFont(TColor color) {
 
 }  // namespace
 
-TzpTextExtractor::TzpTextExtractor(TzpExProPDFDocument& document) : FDocument(document) {}
+TzpTextExtractor::TzpTextExtractor(TzpExProPDFDocument& document)
+    : FDocument(document), FPreviousFaces(document.FontFaces()) {
+    FDocument.SetFontFaces(TzpFontFaces::ffNamesOnly);
+}
+
+TzpTextExtractor::~TzpTextExtractor() { FDocument.SetFontFaces(FPreviousFaces); }
 
 TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
     if (page < 1 || page > FDocument.PageCount())
@@ -220,12 +225,34 @@ TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
 
 TzpPageText TzpTextExtractor::ExtractPageText(int page) {
     const TzpPDFPageElementList list = BuildPageElements(page);
+
+    // The page is read in the direction most of its text runs.
+    std::vector<std::pair<int, std::size_t>> turns;
+    turns.reserve(list.Count());
+    for (const TzpPDFTextElement& element : list)
+        turns.emplace_back(QuarterTurnOf(element.FWorldTransform[0], element.FWorldTransform[1]),
+                           static_cast<std::size_t>(element.FLength));
+    const int turn = DominantQuarterTurn(turns);
+    const TzpPageGeometry geometry = FDocument.GetPageGeometry(page);
+
+    // Texts with ligatures are spelled out beside the elements; the pieces view them.
+    std::vector<std::pair<std::size_t, TzpSpelledText>> spelled;
+    for (std::size_t i = 0; i < list.Count(); ++i) {
+        if (auto text = SpellOutLigatures(list.Item(i).FText, list.Item(i).FAdjustments))
+            spelled.emplace_back(i, std::move(*text));
+    }
     std::vector<TzpTextPiece> pieces;
     pieces.reserve(list.Count());
+    auto next = spelled.begin();
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const TzpPDFTextElement& element = list.Item(i);
-        pieces.push_back({element.FX, element.FY, element.FText, element.FAdjustments,
-                          static_cast<std::size_t>(element.FLength), i});
+        const auto [x, y] = TurnBack(element.FX, element.FY, turn, geometry.Width, geometry.Height);
+        if (next != spelled.end() && next->first == i) {
+            const TzpSpelledText& text = next++->second;
+            pieces.push_back({x, y, text.Text, text.Adjustments, CountCodePoints(text.Text), i});
+        } else {
+            pieces.push_back({x, y, element.FText, element.FAdjustments, static_cast<std::size_t>(element.FLength), i});
+        }
     }
     OrderTextPieces(pieces);
     std::vector<TzpLayoutLine> layout = LayoutTextLines(pieces);

@@ -22,11 +22,10 @@
 #include <vector>
 
 #include "platform/vcl/zpVclFont.h"
+#include "render/zpExProPDFDoc.h"
 #include "render/zpGraphicalState.h"
 
 namespace tolvane {
-
-class TzpExProPDFDocument;
 
 // Limits of one page's elements, so that hostile content cannot make the
 // element list exhaust memory (ELimitExceeded).
@@ -88,8 +87,13 @@ using TzpPageText = std::vector<TzpTextLine>;
 class TzpTextExtractor {
 public:
     // The document must outlive the extractor. Font records are the
-    // document's (a font shared by many pages is read once).
+    // document's (a font shared by many pages is read once); while the
+    // extractor lives they are made with names only (TzpFontFaces), since
+    // nothing is drawn: extraction needs none of the platform's fonts.
     explicit TzpTextExtractor(TzpExProPDFDocument& document);
+    ~TzpTextExtractor();
+    TzpTextExtractor(const TzpTextExtractor&) = delete;
+    TzpTextExtractor& operator=(const TzpTextExtractor&) = delete;
 
     // The page's text elements in content order. A page number outside
     // 1..PageCount raises EInvalidPageError; an error in the page's content
@@ -100,6 +104,7 @@ public:
 
 private:
     TzpExProPDFDocument& FDocument;
+    TzpFontFaces FPreviousFaces;
 };
 
 // The element's text with blanks for its TJ numbers (zpTextLayout.h).

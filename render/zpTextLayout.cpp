@@ -161,4 +161,69 @@ std::vector<TzpLayoutLine> LayoutTextLines(std::span<const TzpTextPiece> ordered
     return lines;
 }
 
+namespace {
+
+// The letters of a Latin ligature, or nothing.
+std::u16string_view LigatureLetters(char16_t c) {
+    switch (c) {
+        case u'\uFB00': return u"ff";
+        case u'\uFB01': return u"fi";
+        case u'\uFB02': return u"fl";
+        case u'\uFB03': return u"ffi";
+        case u'\uFB04': return u"ffl";
+        case u'\uFB05': return u"\u017Ft";  // long s, t
+        case u'\uFB06': return u"st";
+        default: return {};
+    }
+}
+
+}  // namespace
+
+std::optional<TzpSpelledText> SpellOutLigatures(std::u16string_view text, std::span<const double> adjustments) {
+    if (std::none_of(text.begin(), text.end(), [](char16_t c) { return !LigatureLetters(c).empty(); }))
+        return std::nullopt;
+    const auto adjustmentAfter = [&adjustments](std::size_t unit) {  // unit counted from 1
+        return unit < adjustments.size() ? adjustments[unit] : 0.0;
+    };
+    TzpSpelledText spelled;
+    spelled.Text.reserve(text.size() + 8);
+    spelled.Adjustments.reserve(text.size() + 9);
+    spelled.Adjustments.push_back(adjustments.empty() ? 0.0 : adjustments.front());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::u16string_view letters = LigatureLetters(text[i]);
+        if (letters.empty()) {
+            spelled.Text.push_back(text[i]);
+        } else {
+            spelled.Text += letters;
+            spelled.Adjustments.insert(spelled.Adjustments.end(), letters.size() - 1, 0.0);
+        }
+        spelled.Adjustments.push_back(adjustmentAfter(i + 1));
+    }
+    return spelled;
+}
+
+int QuarterTurnOf(double dx, double dy) {
+    if (!std::isfinite(dx) || !std::isfinite(dy) || (dx == 0 && dy == 0)) return 0;
+    if (std::fabs(dx) >= std::fabs(dy)) return dx > 0 ? 0 : 2;
+    return dy > 0 ? 1 : 3;
+}
+
+int DominantQuarterTurn(std::span<const std::pair<int, std::size_t>> turnsAndLengths) {
+    std::size_t weight[4] = {0, 0, 0, 0};
+    for (const auto& [turn, length] : turnsAndLengths) weight[turn & 3] += length;
+    int best = 0;
+    for (int turn = 1; turn < 4; ++turn)
+        if (weight[turn] > weight[best]) best = turn;
+    return best;
+}
+
+std::pair<double, double> TurnBack(double x, double y, int turn, double width, double height) {
+    switch (turn & 3) {
+        case 1: return {y, width - x};
+        case 2: return {width - x, height - y};
+        case 3: return {height - y, x};
+        default: return {x, y};
+    }
+}
+
 }  // namespace tolvane

@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tolvane {
@@ -51,6 +52,28 @@ std::size_t CountCodePoints(std::u16string_view text);
 // index beyond the array reads as 0, entry 0 is never read. Lone
 // surrogates become U+FFFD.
 std::string BuildPieceText(std::u16string_view text, std::span<const double> adjustments);
+
+// Plain text spells out the Latin ligatures U+FB00 to U+FB06 ("ﬁ" -> "fi"),
+// so that it can be searched and compared; the adjustment after a ligature
+// follows its last letter, and each letter counts as a column. Nothing when
+// the text has no ligature.
+struct TzpSpelledText {
+    std::u16string Text;
+    std::vector<double> Adjustments;
+};
+std::optional<TzpSpelledText> SpellOutLigatures(std::u16string_view text, std::span<const double> adjustments);
+
+// Pages are laid out in the direction most of their text runs, so that a
+// page turned by /Rotate, or content drawn turned, reads in lines. The
+// direction of a baseline (dx, dy) on the page (y downwards) as quarter
+// turns clockwise: 0 left to right, 1 downwards, 2 right to left, 3 upwards.
+int QuarterTurnOf(double dx, double dy);
+// The turn whose text has the most characters (0 on a tie with 0).
+int DominantQuarterTurn(std::span<const std::pair<int, std::size_t>> turnsAndLengths);
+// Where a point of a page of width x height lies once the page is turned
+// back by `turn` quarter turns (text of that direction then runs left to
+// right), measured from the top-left corner of the turned page.
+std::pair<double, double> TurnBack(double x, double y, int turn, double width, double height);
 
 // One text piece of a page: where it starts (points from the top-left
 // corner of the page), its text and adjustments (viewed, not owned), its

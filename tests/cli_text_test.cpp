@@ -130,6 +130,28 @@ TEST_F(CliText, WritesEveryPageAsUtf8BesideTheInput) {
     EXPECT_LT(text.find("Extraction sample"), text.find("Second page"));
 }
 
+// Text extraction draws nothing, so the command runs it without Qt's fonts
+// or painting: text in a form XObject, an image and an inline image run
+// on the invisible surface all the same.
+TEST_F(CliText, PagesWithFormsAndImagesNeedNoDrawing) {
+    test::PdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R "
+                  "/Resources << /Font << /F1 9 0 R >> /XObject << /Fm 5 0 R /Im 6 0 R >> >> >>");
+    pdf.Stream(4, "", "BT /F1 10 Tf 0 100 Td (Before) Tj ET /Fm Do q 20 0 0 20 0 0 cm /Im Do Q "
+                      "BI /W 2 /H 1 /CS /G /BPC 8 ID \x10\xF0 EI BT /F1 10 Tf 0 72 Td (After) Tj ET");
+    pdf.Stream(5, "/Type /XObject /Subtype /Form /BBox [0 0 200 100] /Resources << /Font << /F1 9 0 R >> >>",
+               "BT /F1 10 Tf 0 86 Td (In the form) Tj ET");
+    pdf.Stream(6, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+               std::string("\xFF\x00\x00", 3));
+    pdf.Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>");
+    const std::string input = Write("forms.pdf", pdf.Build());
+    const CliRun run = Convert(input + " --to text --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Read("forms.txt"), "Before\n\n\nAfter\n");
+}
+
 TEST_F(CliText, OutputBaseAndPageSelection) {
     const std::string input = Write("in.pdf", ThreePages());
     fs::create_directories(FDir / "out");

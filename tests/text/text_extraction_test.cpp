@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/zpContentParser.h"
+#include "render/zpFontResources.h"
 #include "render/zpTextExtraction.h"
 #include "render/zpTextLayout.h"
 #include "tests/test_support.h"
@@ -26,15 +27,19 @@ std::string Blanks(std::size_t n) { return std::string(n, ' '); }
 //   /F1 Helvetica, /FB Helvetica-Bold, both WinAnsi
 //   /FD a Helvetica whose /Differences give codes 65 to 67 glyphs outside
 //       WinAnsi: Lslash, afii10017 (Cyrillic A) and uni65E5
-std::unique_ptr<TzpPDFDocument> PageDoc(const std::string& content, const std::string& formContent = "") {
+//   /FL a Helvetica whose codes 65 and 66 are the ligatures fi and ffl
+// pageEntries go into the page dictionary (a /Rotate).
+std::unique_ptr<TzpPDFDocument> PageDoc(const std::string& content, const std::string& formContent = "",
+                                        const std::string& pageEntries = "") {
     PdfBuilder b = test::OnePageBuilder(
-        "/MediaBox [0 0 612 792] /Resources << /Font << /F1 10 0 R /FB 11 0 R /FD 12 0 R >> "
-        "/XObject << /X1 20 0 R >> >> /Contents 4 0 R");
+        "/MediaBox [0 0 612 792] /Resources << /Font << /F1 10 0 R /FB 11 0 R /FD 12 0 R /FL 13 0 R >> "
+        "/XObject << /X1 20 0 R >> >> /Contents 4 0 R " + pageEntries);
     b.Stream(4, "", content);
     b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     b.Object(11, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding >>");
     b.Object(12, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica "
                  "/Encoding << /Differences [65 /Lslash /afii10017 /uni65E5] >> >>");
+    b.Object(13, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [65 /fi /ffl] >> >>");
     b.Stream(20, "/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 10 0 R >> >>",
              formContent);
     auto doc = LoadPdf(b.Build());
@@ -90,6 +95,49 @@ TEST(TextExtraction, ShowsAreRecordedAtTheStartOfTheirTextLine) {
         {"no text", "0 0 1 rg 10 10 100 100 re f", {}},
     };
     for (const Case& c : cases) EXPECT_EQ(PageLines(c.Content), c.Expected) << c.Name;
+}
+
+TEST(TextExtraction, LigaturesAreSpelledOutAndCountedByLetters) {
+    // "fi" takes two columns: one blank before Z at column 3 (two if it took one).
+    EXPECT_EQ(PageLines("BT /FL 12 Tf 0 792 Td (A) Tj 21 0 Td (Z) Tj ET"), (std::vector<std::string>{"fi Z"}));
+    // The adjustment after a ligature follows its last letter.
+    EXPECT_EQ(PageLines("BT /FL 12 Tf 0 792 Td [(AB) -200 (A)] TJ ET"), (std::vector<std::string>{"fiffl fi"}));
+    // The element keeps the decoded text.
+    auto doc = PageDoc("BT /FL 12 Tf 0 792 Td (A) Tj ET");
+    EXPECT_EQ(TzpTextExtractor(*doc).BuildPageElements(1).Item(0).FText, u"\uFB01");
+}
+
+TEST(TextExtraction, PagesReadInTheDirectionTheirTextRuns) {
+    const std::string lines = "BT /F1 12 Tf 0 792 Td (Hello) Tj 70 0 Td (World) Tj 0 -28 Td (Next) Tj ET";
+    const std::vector<std::string> upright{"Hello" + Blanks(5) + "World", "", "", Blanks(10) + "Next"};
+    for (const char* rotate : {"", "/Rotate 90", "/Rotate 180", "/Rotate 270", "/Rotate -90"})
+        EXPECT_EQ(Texts(ExtractPageText(*PageDoc(lines, "", rotate), 1)), upright) << rotate;
+
+    // Landscape content drawn turned on a portrait page: read as it runs,
+    // whether /Rotate turns the page upright for viewing or not.
+    const std::string turned = "0 1 -1 0 612 0 cm BT /F1 12 Tf 0 612 Td (Hello) Tj 70 0 Td (World) Tj "
+                               "0 -28 Td (Next) Tj ET";
+    for (const char* rotate : {"", "/Rotate 90"})
+        EXPECT_EQ(Texts(ExtractPageText(*PageDoc(turned, "", rotate), 1)), upright) << rotate;
+
+    // A short label turned on its side does not turn a page of level text.
+    const std::string label = lines + " q 0 1 -1 0 300 400 cm BT /F1 12 Tf 0 0 Td (Up) Tj ET Q";
+    const std::vector<std::string> withLabel = Texts(ExtractPageText(*PageDoc(label), 1));
+    ASSERT_FALSE(withLabel.empty());
+    EXPECT_EQ(withLabel.front(), upright.front());
+}
+
+TEST(TextExtraction, FontsAreReadByNameWhileExtracting) {
+    auto doc = PageDoc("BT /F1 12 Tf 0 792 Td (A) Tj ET");
+    {
+        TzpTextExtractor extractor(*doc);
+        EXPECT_EQ(extractor.ExtractPageText(1).size(), 1u);
+        EXPECT_EQ(doc->FontFaces(), TzpFontFaces::ffNamesOnly);
+        EXPECT_EQ(doc->FontResources().EmbeddedFonts(), nullptr);  // no program is registered
+    }
+    // Drawing after extraction gets the platform's faces again.
+    EXPECT_EQ(doc->FontFaces(), TzpFontFaces::ffPlatform);
+    EXPECT_NE(doc->FontResources().EmbeddedFonts(), nullptr);
 }
 
 TEST(TextExtraction, TextOfFormXObjectsIsLeftOut) {
