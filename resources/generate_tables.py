@@ -50,6 +50,9 @@ AFM_TABLES = ['Helvetica', 'Helvetica-Bold', 'Helvetica-Oblique', 'Helvetica-Bol
 AFM_IDENTIFIERS = ['kHelvetica', 'kHelveticaBold', 'kHelveticaOblique', 'kHelveticaBoldOblique',
                    'kTimes', 'kTimesBold', 'kTimesItalic', 'kTimesBoldItalic', 'kSymbol']
 COURIER_ENTRIES, COURIER_WIDTH = 220, 600
+# Tables whose widths are another's (checked when the AFM files are read):
+# written once, the oblique faces answer with the upright table.
+SAME_WIDTHS = {'Helvetica-Oblique': 'Helvetica', 'Helvetica-BoldOblique': 'Helvetica-Bold'}
 
 # Resource name -> CMap file (Unicode to CID, UCS-2, horizontal).
 COLLECTIONS = {
@@ -199,7 +202,7 @@ def derive_widths(src, check):
     check('widths: Symbol begins 250 333 713 500 549 833 778 439 333 333 500 549 250 549 250 278',
           symbol[:16] == [250, 333, 713, 500, 549, 833, 778, 439, 333, 333, 500, 549, 250, 549, 250, 278])
     check('widths: Symbol ends 384 494 494 494 790', symbol[-5:] == [384, 494, 494, 494, 790])
-    for plain, oblique in [('Helvetica', 'Helvetica-Oblique'), ('Helvetica-Bold', 'Helvetica-BoldOblique')]:
+    for oblique, plain in SAME_WIDTHS.items():
         check(f'widths: {oblique} identical to {plain}', tables[plain] == tables[oblique])
     return tables
 
@@ -386,6 +389,8 @@ def cpp_builtin_tables(widths, latin, afm_copyrights, afm_paragraph):
               '#include "resources/zpBuiltinTables.h"', '', '#include <array>', '', 'namespace tolvane {', '',
               'namespace {', '']
     for table, ident in zip(AFM_TABLES, AFM_IDENTIFIERS):
+        if table in SAME_WIDTHS:
+            continue
         rows = widths[table]
         parts.append(f'// {table}')
         parts.append(f'constexpr std::array<std::int32_t, {len(rows)}> {ident} = {{{{')
@@ -406,8 +411,12 @@ def cpp_builtin_tables(widths, latin, afm_copyrights, afm_paragraph):
     parts += ['}};', '', '}  // namespace', '',
               'std::span<const std::int32_t> BuiltinWidths(TzpBuiltinWidths table) {',
               '    switch (table) {']
-    for enum, ident in zip(WIDTH_ENUMS, AFM_IDENTIFIERS + ['kCourier']):
-        parts.append(f'        case TzpBuiltinWidths::{enum}: return {ident};')
+    identifier_of = dict(zip(AFM_TABLES, AFM_IDENTIFIERS))
+    for enum, table, ident in zip(WIDTH_ENUMS, AFM_TABLES + ['Courier'], AFM_IDENTIFIERS + ['kCourier']):
+        same = SAME_WIDTHS.get(table)
+        ident = identifier_of[same] if same else ident
+        comment = f'  // the widths of {same}' if same else ''
+        parts.append(f'        case TzpBuiltinWidths::{enum}: return {ident};{comment}')
     parts += ['    }', '    return {};', '}', '',
               'std::string_view BuiltinWidthsName(TzpBuiltinWidths table) {', '    switch (table) {']
     for enum, name in zip(WIDTH_ENUMS, AFM_TABLES + ['Courier']):

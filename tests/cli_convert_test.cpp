@@ -2,12 +2,9 @@
 // sizes, the page selection, the resolution, and the exit statuses.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QImage>
-#include <array>
-#include <cstdio>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -21,22 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
+using test::CliRun;
+using test::Shell;
 
-CliRun Shell(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
-
-CliRun Convert(const std::string& args) { return Shell(std::string(TOLVANE_BINARY) + " convert " + args); }
+CliRun Convert(const std::string& args) { return test::Tolvane("convert " + args); }
 
 // A fresh folder per test, removed afterwards.
 class ConvertCommand : public ::testing::Test {

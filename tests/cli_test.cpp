@@ -1,10 +1,6 @@
 // The command line as a user runs it: output, messages and exit statuses.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 #include <string>
 
 #include "tests/test_support.h"
@@ -12,21 +8,12 @@
 namespace tolvane {
 namespace {
 
-struct CliRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
+using test::CliRun;
 
+// `tolvane ARGS`, with a line on its standard input when one is given.
 CliRun Tolvane(const std::string& args, const std::string& input = "") {
-    std::string command = std::string(TOLVANE_BINARY) + " " + args + " 2>&1";
-    if (!input.empty()) command = "printf '%s\\n' '" + input + "' | " + command;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+    if (input.empty()) return test::Tolvane(args);
+    return test::Shell("printf '%s\\n' '" + input + "' | " + TOLVANE_BINARY + " " + args);
 }
 
 std::string Fixture(const std::string& name) { return test::FixturePath(name); }

@@ -3,12 +3,9 @@
 // selection, status texts, and errors that leave nothing half written.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,24 +20,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CliRun {
-    int status;
-    std::string output;  // standard output and standard error together
-};
-
-CliRun Shell(const std::string& command) {
-    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-    if (!pipe) throw std::runtime_error("popen failed");
-    std::string out;
-    std::array<char, 4096> buffer{};
-    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
-    const int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
+using test::CliRun;
+using test::Shell;
 
 std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
-CliRun Convert(const std::string& args) { return Shell(std::string(TOLVANE_BINARY) + " convert " + args); }
+CliRun Convert(const std::string& args) { return test::Tolvane("convert " + args); }
 
 // Three pages; the content of page `failing` (0: none) uses Q without q.
 std::string ThreePages(int failing = 0) {

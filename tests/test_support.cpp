@@ -2,6 +2,9 @@
 
 #include <zlib.h>
 
+#include <sys/wait.h>
+
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -199,5 +202,17 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string FixturePath(const std::string& name) { return std::string(TOLVANE_FIXTURES) + "/" + name; }
+
+CliRun Shell(const std::string& command) {
+    FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) throw std::runtime_error("popen failed");
+    std::string out;
+    std::array<char, 4096> buffer{};
+    while (const std::size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) out.append(buffer.data(), n);
+    const int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+CliRun Tolvane(const std::string& args) { return Shell(std::string(TOLVANE_BINARY) + " " + args); }
 
 }  // namespace tolvane::test

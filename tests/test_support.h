@@ -60,4 +60,14 @@ std::string Dump(const TzpPDFObject* object);
 std::string ReadFile(const std::string& path);
 std::string FixturePath(const std::string& name);
 
+// A shell command's exit status (-1 when it did not exit) and what it
+// printed, standard output and standard error together.
+struct CliRun {
+    int status;
+    std::string output;
+};
+CliRun Shell(const std::string& command);
+// The program under test: `tolvane ARGS`.
+CliRun Tolvane(const std::string& args);
+
 }  // namespace tolvane::test
