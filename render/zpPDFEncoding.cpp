@@ -192,6 +192,7 @@ std::string_view TzpFontEncoding::GlyphNameOf(std::uint32_t code) const {
     if (FComposite || code > 0xFF) return {};
     const auto byte = static_cast<std::uint8_t>(code);
     if (const std::string_view name = FDifferences.NameOf(byte); !name.empty()) return name;
+    if (FProgramNames && !(*FProgramNames)[byte].empty()) return (*FProgramNames)[byte];
     return BaseEncodingGlyph(FKind, byte);
 }
 
@@ -222,6 +223,12 @@ std::u16string TzpFontEncoding::SimpleCodeText(std::uint8_t byte, const TzpGlyph
         const char16_t c = FBuiltin == TzpBuiltinEncoding::Symbol ? SymbolToUnicode(byte) : ZapfDingbatsToUnicode(byte);
         return c ? std::u16string(1, c) : std::u16string();
     }
+    // A code /Differences names is that glyph, whatever the program's own
+    // encoding says. A glyph of the program is never the base encoding's
+    // character, even when the glyph list does not know its name.
+    if (FProgramNames && difference.empty()) {
+        if (const std::string& name = (*FProgramNames)[byte]; !name.empty()) return glyphs.ToUnicode(name);
+    }
     if (FKind == TzpEncodingKind::ekWinAnsi) return AnsiToWide(std::string(1, static_cast<char>(byte)));
     const std::string_view base = BaseEncodingGlyph(FKind, byte);
     return base.empty() ? std::u16string() : glyphs.ToUnicode(base);
@@ -242,6 +249,10 @@ public:
             encoding->FCollection = CollectionOf(font);
         } else {
             SimpleBase(*encoding, value);
+            if (!encoding->FKindNamed && fv::NameOf(FStore, font.Lookup("/Subtype")) != "/Type3") {
+                if (const TzpPDFDictObject* descriptor = fv::DictOf(FStore, font.Lookup("/FontDescriptor")))
+                    encoding->FProgramNames = EmbeddedProgramEncoding(FDocument, *descriptor);
+            }
             family = WithoutSubsetPrefix(family);
             if (!encoding->FKindNamed) {
                 if (family.starts_with("Symbol")) encoding->FBuiltin = TzpBuiltinEncoding::Symbol;

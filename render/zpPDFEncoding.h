@@ -9,11 +9,17 @@
 //   - the text of a code, through these steps, the first that gives text:
 //       simple fonts:    1. the /Differences glyph name, when the glyph list
 //                           (or a uniXXXX / uXXXX name) knows it; a name it
-//                           does not know ("g3", "a123") skips step 3;
+//                           does not know ("g3", "a123") skips steps 3-4;
 //                        2. the ToUnicode map;
 //                        3. the font's built-in symbol encoding (Symbol,
 //                           ZapfDingbats, when no base encoding is named);
-//                        4. the base encoding: WinAnsi widens the byte through
+//                        4. the built-in encoding of the embedded program
+//                           (Type 1 or bare CFF, when no base encoding is
+//                           named and /Differences has no name for the
+//                           code): its glyph's name through the glyph
+//                           list; a name the list does not know gives no
+//                           text; codes the program leaves unused go on;
+//                        5. the base encoding: WinAnsi widens the byte through
 //                           Windows-1252; Standard, MacRoman and PDFDoc give
 //                           the glyph of the Latin character set, through the
 //                           glyph list;
@@ -37,6 +43,7 @@
 
 #include "render/zpCharCollections.h"
 #include "render/zpCMap.h"
+#include "render/zpFontProgramEncoding.h"
 #include "render/zpToUnicode.h"
 
 namespace tolvane {
@@ -112,6 +119,9 @@ public:
     bool Composite() const { return FComposite != nullptr; }
     const TzpCompositeEncoding* CompositeEncoding() const { return FComposite.get(); }
     TzpCharCollection Collection() const { return FCollection; }
+    // The glyph names of the embedded program's own encoding; null when
+    // the font names a base encoding or its program has no encoding.
+    const TzpProgramGlyphNames* ProgramEncoding() const { return FProgramNames.get(); }
     // Codes are two bytes long (composite fonts with two-byte code spaces).
     bool TwoByteCodes() const;
 
@@ -124,7 +134,8 @@ public:
     void AppendText(std::uint32_t code, std::u16string& out) const;
     std::u16string TextOf(std::uint32_t code) const;
     // The glyph name of a code of a simple font: the /Differences name, else
-    // the base encoding's glyph; empty for composite fonts and unknown codes.
+    // the embedded program's name, else the base encoding's glyph; empty for
+    // composite fonts and unknown codes.
     std::string_view GlyphNameOf(std::uint32_t code) const;
 
 private:
@@ -137,6 +148,7 @@ private:
     bool FKindNamed = false;
     TzpBuiltinEncoding FBuiltin = TzpBuiltinEncoding::None;
     TzpDifferences FDifferences;
+    std::shared_ptr<const TzpProgramGlyphNames> FProgramNames;
     std::shared_ptr<const TzpToUnicodeMap> FToUnicode;
     std::shared_ptr<const TzpCompositeEncoding> FComposite;
     TzpCharCollection FCollection = TzpCharCollection::None;
@@ -151,8 +163,10 @@ private:
 // /ToUnicode, and for Type0 the first descendant's /CIDSystemInfo.
 // `baseFontFamily` (the family parsed from /BaseFont) tells the Symbol and
 // ZapfDingbats fonts, whose own encodings apply when no base encoding is
-// named. Streams are decoded through the document; objects the store does
-// not hold are treated as absent.
+// named. A simple font (not Type3) that names no base encoding takes the
+// built-in encoding of the Type 1 or CFF program its /FontDescriptor
+// embeds. Streams are decoded through the document; objects the store does
+// not hold and streams that cannot be decoded are treated as absent.
 std::shared_ptr<const TzpFontEncoding> SetupEncoding(TzpCustomPDFDocument& document, const TzpPDFDictObject& font,
                                                      std::string_view baseFontFamily);
 

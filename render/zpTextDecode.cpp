@@ -110,8 +110,10 @@ void AppendStringBytes(const TzpFontEncoding& encoding, std::string_view bytes, 
         out.Glyphs.push_back(glyph);
         pos += read.Bytes;
     }
-    // A simple font's string that maps to nothing at all shows its bytes.
-    if (!encoding.Composite() && out.Text.size() == firstUnit && !bytes.empty()) {
+    // A simple font's string that maps to nothing at all shows its bytes,
+    // unless the font's program names its glyphs (ones the glyph list does
+    // not know, such as TeX's circlecopyrt): those bytes are no characters.
+    if (!encoding.Composite() && !encoding.ProgramEncoding() && out.Text.size() == firstUnit && !bytes.empty()) {
         for (std::size_t i = firstGlyph; i < out.Glyphs.size(); ++i) {
             TzpShownGlyph& glyph = out.Glyphs[i];
             glyph.TextStart = static_cast<std::uint32_t>(out.Text.size());
