@@ -175,6 +175,16 @@ public:
     bool DingbatSubst() const;
     // The font the last Tf selected (null before it).
     const TzpSelectedFont* SelectedFont() const;
+    // A show's operand (a string, or a TJ array) as the current font and
+    // spacing would show it, without drawing it or moving the position:
+    // its text, its TJ numbers (as TzpDecodedText::TJAdjust) and how far
+    // the text position would move, in text space (before the text matrix).
+    struct TzpMeasuredShow {
+        std::u16string Text;
+        std::vector<double> TJAdjust;
+        double Advance = 0;
+    };
+    TzpMeasuredShow MeasureShow(TzpContentOp op, std::string_view token);
     // ==== end of text showing ====
 
 private:

@@ -255,6 +255,19 @@ void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
     graphics.SetTransform(&line);
 }
 
+TzpPDFContentStreamParser::TzpMeasuredShow TzpPDFContentStreamParser::MeasureShow(TzpContentOp op,
+                                                                                 std::string_view token) {
+    TzpTextShowState& show = Show();
+    if (!show.Font) show.Font = NoFont();
+    TzpSelectedFont& font = *show.Font;
+    bool perGlyph = false;
+    TzpDecodedText decoded = ShowOperand(font, token, perGlyph);
+    const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
+    const TzpTextRun run =
+        PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), false);
+    return {std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance};
+}
+
 // Draws a run at the origin of the text space: its layout origin one ascent
 // of the face above the baseline (lifted by the rise), upside down for a
 // font of negative size.

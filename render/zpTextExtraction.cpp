@@ -14,7 +14,6 @@
 #include "render/zpContentParser.h"
 #include "render/zpExProPDFDoc.h"
 #include "render/zpSelectedFont.h"
-#include "render/zpTextDecode.h"
 #include "render/zpTextLayout.h"
 
 namespace tolvane {
@@ -54,9 +53,6 @@ private:
     TzpPDFPageElementList& FList;
     std::size_t FUnits = 0;  // UTF-16 units recorded so far
 
-    // Decodes the operands before the first Tf; then the encoding of the
-    // font the interpreter selected does.
-    TzpFontEncoding FDefaultEncoding;
     // The drawing font, saved and restored with q and Q (the encoding is not).
     std::shared_ptr<const TzpFaceState> FFace;
     std::vector<std::shared_ptr<const TzpFaceState>> FSavedFaces;
@@ -154,9 +150,13 @@ void TzpExtractionRun::AddTextElement(TzpContentOp op, std::string_view quotedOp
     element.FFontResource = FParser.TextState().FontResource;
 
     const std::string_view token = doubleQuote ? quotedOperand : FParser.PopOperand();
-    const TzpSelectedFont* font = FParser.SelectedFont();
-    TzpDecodedText decoded =
-        DecodeShowOperand(font && font->Encoding ? *font->Encoding : FDefaultEncoding, token);
+    TzpPDFContentStreamParser::TzpMeasuredShow decoded =
+        FParser.MeasureShow(doubleQuote ? TzpContentOp::Quote : op, token);
+    const TzpMatrix6& m = element.FWorldTransform;
+    element.FAdvance = std::fabs(decoded.Advance) * std::hypot(m[0], m[1]);
+    if (const TzpSelectedFont* font = FParser.SelectedFont())
+        element.FEmHeight = font->EmSize * std::hypot(m[2], m[3]);
+    if (!std::isfinite(element.FAdvance) || !std::isfinite(element.FEmHeight)) element.FAdvance = element.FEmHeight = 0;
     FUnits += decoded.Text.size();
     if (FUnits > kMaxPageTextUnits)
         throw ELimitExceeded(LimitMessage("text characters of one page", static_cast<long long>(kMaxPageTextUnits)));
@@ -247,12 +247,19 @@ TzpPageText TzpTextExtractor::ExtractPageText(int page) {
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const TzpPDFTextElement& element = list.Item(i);
         const auto [x, y] = TurnBack(element.FX, element.FY, turn, geometry.Width, geometry.Height);
+        TzpTextPiece piece{x, y, element.FText, element.FAdjustments, static_cast<std::size_t>(element.FLength), i};
         if (next != spelled.end() && next->first == i) {
             const TzpSpelledText& text = next++->second;
-            pieces.push_back({x, y, text.Text, text.Adjustments, CountCodePoints(text.Text), i});
-        } else {
-            pieces.push_back({x, y, element.FText, element.FAdjustments, static_cast<std::size_t>(element.FLength), i});
+            piece.Text = text.Text;
+            piece.Adjustments = text.Adjustments;
+            piece.Length = CountCodePoints(text.Text);
         }
+        // The extent runs along the line only for text of the page's direction.
+        if (turns[i].first == turn) {
+            piece.Extent = element.FAdvance;
+            piece.EmHeight = element.FEmHeight;
+        }
+        pieces.push_back(piece);
     }
     OrderTextPieces(pieces);
     std::vector<TzpLayoutLine> layout = LayoutTextLines(pieces);

@@ -57,6 +57,11 @@ public:
     // Empty when they are all 0 (a string rather than an array).
     std::vector<double> FAdjustments;
     std::string FFontResource;  // the Tf resource name, slash included
+    // How far the show would move the text position, and the font's em
+    // size, both in points on the page (the layout tells touching strings
+    // from separate words by them); 0 when the font gives no widths.
+    double FAdvance = 0;
+    double FEmHeight = 0;
     // The world transform and the current transformation when the text was
     // shown (m11, m12, m21, m22, dx, dy); kept for callers, not read here.
     TzpMatrix6 FWorldTransform{1, 0, 0, 1, 0, 0};

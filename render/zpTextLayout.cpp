@@ -132,6 +132,18 @@ void OrderTextPieces(std::vector<TzpTextPiece>& pieces) {
     });
 }
 
+double BlanksBetween(const TzpTextPiece& previous, const TzpTextPiece& next) {
+    const double end = previous.X + kPointsPerColumn * static_cast<double>(previous.Length);
+    const double blanks = Steps(next.X - end, kPointsPerColumn);
+    if (!(previous.Extent > 0 && previous.EmHeight > 0)) return blanks;
+    // The grid's 7 points a character are too wide for small type and too
+    // narrow for large: it would run separate words together or pull one
+    // word apart.
+    const double gap = next.X - (previous.X + previous.Extent);
+    if (!(gap >= kWordGapEms * previous.EmHeight)) return 0;
+    return std::max(blanks, 1.0);
+}
+
 std::vector<TzpLayoutLine> LayoutTextLines(std::span<const TzpTextPiece> ordered) {
     std::vector<TzpLayoutLine> lines;
     TzpTextBudget budget;
@@ -144,9 +156,7 @@ std::vector<TzpLayoutLine> LayoutTextLines(std::span<const TzpTextPiece> ordered
         AppendPieceText(line.Text, first.Text, first.Adjustments, budget);
         std::size_t j = i + 1;
         for (; j < n && SameKey(ordered[j].Y, first.Y); ++j) {
-            const TzpTextPiece& previous = ordered[j - 1];
-            const double end = previous.X + kPointsPerColumn * static_cast<double>(previous.Length);
-            AppendBlanks(line.Text, Steps(ordered[j].X - end, kPointsPerColumn), budget);
+            AppendBlanks(line.Text, BlanksBetween(ordered[j - 1], ordered[j]), budget);
             AppendPieceText(line.Text, ordered[j].Text, ordered[j].Adjustments, budget);
         }
         // Empty lines for the distance from the previous line (from the top for the first).

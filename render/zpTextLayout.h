@@ -9,7 +9,11 @@
 //   - A line is the run of pieces of one y. It starts with Round(x / 7)
 //     blanks; before each further piece come Round((x - (xprev + 7 *
 //     lengthprev)) / 7) blanks when that is positive, lengthprev counted in
-//     characters (code points).
+//     characters (code points). When the previous piece's real extent is
+//     known, the grid does not decide alone whether two pieces are one
+//     word: a piece starting less than a tenth of an em after the previous
+//     one ends (or before) follows it without a blank, and one starting
+//     further away gets at least one blank.
 //   - Before a line come Round(y / 14) empty lines for the first line of the
 //     page, else Round((y - yprev) / 14), yprev being the previous line's y.
 //   - A piece's own text gets blanks for its TJ adjustments: the number after
@@ -34,6 +38,8 @@ inline constexpr double kPointsPerLine = 14.0;
 // Thousandths of text space per unit of an adjustment, and units per blank.
 inline constexpr double kAdjustmentUnit = 25.0;
 inline constexpr long long kAdjustmentUnitsPerBlank = 7;
+// The least gap, in ems, between two strings of a line that are two words.
+inline constexpr double kWordGapEms = 0.1;
 
 // What one page's layout may produce: distances from hostile coordinates
 // cannot turn into billions of blanks or empty lines (ELimitExceeded).
@@ -85,7 +91,14 @@ struct TzpTextPiece {
     std::span<const double> Adjustments;
     std::size_t Length = 0;
     std::size_t Source = 0;
+    // The piece's width along the line and its font's em size, in points;
+    // 0 when not known (the grid alone then places the next piece).
+    double Extent = 0;
+    double EmHeight = 0;
 };
+
+// The blanks between two pieces of a line (the rule above).
+double BlanksBetween(const TzpTextPiece& previous, const TzpTextPiece& next);
 
 // Sorts by Y, then X; pieces with equal keys keep their order. A NaN
 // coordinate sorts after every number.

@@ -93,6 +93,10 @@ TEST(TextExtraction, ShowsAreRecordedAtTheStartOfTheirTextLine) {
          {"a(b)A" + Blanks(5) + "Hi."}},
         {"text before any Tf decodes as WinAnsi", "BT 0 792 Td (caf\\351) Tj ET", {"café"}},
         {"no text", "0 0 1 rg 10 10 100 100 re f", {}},
+        {"words in small type keep their break", "BT /F1 6 Tf 0 792 Td (the) Tj 12 0 Td (alpha) Tj ET",
+         {"the alpha"}},
+        {"a word split in large type stays whole", "BT /F1 30 Tf 0 792 Td (CAN) Tj 60.03 0 Td (ADA) Tj ET",
+         {"CANADA"}},
     };
     for (const Case& c : cases) EXPECT_EQ(PageLines(c.Content), c.Expected) << c.Name;
 }
@@ -165,6 +169,8 @@ TEST(TextExtraction, ElementsCarryTheStateOfTheirShow) {
     EXPECT_EQ(a.FFontResource, "/F1");
     EXPECT_EQ(a.FPageNumber, 1);
     EXPECT_TRUE(a.FAdjustments.empty());
+    EXPECT_NEAR(a.FAdvance, 0.667 * 12 + 2, 1e-3);  // Helvetica's A at 12 points and Tc
+    EXPECT_NEAR(a.FEmHeight, 12, 1e-9);
     ASSERT_TRUE(a.FTextFont);
     EXPECT_EQ(a.FTextFont->Name(), "Arial");  // Helvetica's face
     EXPECT_EQ(a.FTextFont->Size(), 12);
@@ -178,6 +184,7 @@ TEST(TextExtraction, ElementsCarryTheStateOfTheirShow) {
     EXPECT_EQ(b.FCharSpacing, 2);  // the text state outlasts ET
     EXPECT_EQ(b.FAdjustments, (std::vector<double>{0, 0, -300, 0}));
     EXPECT_EQ(BuildPieceText(b), "xy z");  // 300 / 25 = 12, 12 div 7 = 1 blank after "y"
+    EXPECT_NEAR(b.FAdvance, (0.556 + 0.556 + 0.300 + 0.500) * 9.6 + 3 * 2, 1e-3);  // the TJ number moves too
     ASSERT_TRUE(b.FTextFont);
     EXPECT_TRUE(b.FTextFont->Bold());
     EXPECT_EQ(b.FTextFont->Size(), 10);  // 9.6 rounded

@@ -19,6 +19,8 @@ struct Piece {
     double Y;
     std::u16string Text;
     std::vector<double> Adjustments = {};
+    double Extent = 0;
+    double EmHeight = 0;
 };
 
 // The lines of pieces given in content order: ordered, then laid out.
@@ -26,7 +28,7 @@ std::vector<std::string> Lines(const std::vector<Piece>& input, std::vector<std:
     std::vector<TzpTextPiece> pieces;
     for (std::size_t i = 0; i < input.size(); ++i)
         pieces.push_back({input[i].X, input[i].Y, input[i].Text, input[i].Adjustments,
-                          CountCodePoints(input[i].Text), i});
+                          CountCodePoints(input[i].Text), i, input[i].Extent, input[i].EmHeight});
     OrderTextPieces(pieces);
     std::vector<std::string> lines;
     for (const TzpLayoutLine& line : LayoutTextLines(pieces)) {
@@ -125,6 +127,30 @@ TEST(TextLayout, BlanksAndEmptyLinesStandForDistances) {
          {"A     B" + Blanks(8) + "C"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Lines(c.Pieces), c.Expected) << c.Name;
+}
+
+TEST(TextLayout, RealExtentsTellWordsFromPiecesOfOneWord) {
+    struct Case {
+        const char* Name;
+        std::vector<Piece> Pieces;
+        std::string Expected;
+    };
+    const Case cases[] = {
+        // Small type: the grid's 7 points a character overlap the next word.
+        {"separate words in small type get a blank",
+         {{0, 0, u"the", {}, 15, 10}, {18, 0, u"alpha", {}, 25, 10}}, "the alpha"},
+        {"without their extent the grid runs them together",
+         {{0, 0, u"the"}, {18, 0, u"alpha"}}, "thealpha"},
+        {"touching pieces are one word", {{0, 0, u"Bib", {}, 15, 10}, {15.5, 0, u"TeX", {}, 15, 10}}, "BibTeX"},
+        {"kerned closer still one word", {{0, 0, u"W", {}, 9, 10}, {8.2, 0, u"A", {}, 7, 10}}, "WA"},
+        // Large type: the grid is too narrow and would pull one word apart.
+        {"one word in large type stays whole", {{0, 0, u"CAN", {}, 30, 20}, {30, 0, u"ADA", {}, 30, 20}}, "CANADA"},
+        {"a wide gap keeps the grid's blanks",
+         {{72, 0, u"Hello", {}, 27.3, 12}, {150, 0, u"World", {}, 29.3, 12}}, Blanks(10) + "Hello" + Blanks(6) + "World"},
+        {"a string shown where the last began follows it",
+         {{0, 0, u"Hello", {}, 27.3, 12}, {0, 0, u"World", {}, 29.3, 12}}, "HelloWorld"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Lines(c.Pieces), std::vector<std::string>{c.Expected}) << c.Name;
 }
 
 TEST(TextLayout, EqualPositionsKeepContentOrder) {
