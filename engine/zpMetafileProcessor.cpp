@@ -342,49 +342,34 @@ bool TzpMetafileRun::Record(const TzpEmfRecord& record) {
             break;
         }
         case EMR_CREATEPEN: {
-            const std::uint32_t h = r.U32();
-            TzpLogPen pen;
-            pen.Style = r.U32() & PS_STYLE_MASK;
-            pen.Width = r.I32();
-            r.I32();  // the width's unused y
-            pen.Color = r.U32() & 0xFFFFFF;
-            if (r.Ok()) CreateObject(h, pen);
+            const std::optional<TzpEmrCreatePen> log = ReadCreatePen(record.Data);
+            if (log) CreateObject(log->Handle, TzpLogPen{log->Style & PS_STYLE_MASK, log->Width, log->Color & 0xFFFFFF, {}});
             break;
         }
         case EMR_EXTCREATEPEN: {
-            const std::uint32_t h = r.U32();
-            r.Skip(16);  // brush bitmap offsets and sizes
-            TzpLogPen pen;
-            pen.Style = r.U32();
-            pen.Width = r.I32();
-            const std::uint32_t brushStyle = r.U32();
-            pen.Color = r.U32() & 0xFFFFFF;
-            if (!r.Ok()) break;
+            const std::optional<TzpEmrExtCreatePen> ext = ReadExtCreatePen(record.Data);
+            if (!ext) break;
             // A cosmetic pen is one pixel wide whatever its width says.
-            if ((pen.Style & PS_GEOMETRIC) == 0) pen.Width = 0;
-            if (brushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
-            CreateObject(h, pen);
+            TzpLogPen pen{ext->Style, (ext->Style & PS_GEOMETRIC) == 0 ? 0 : ext->Width, ext->Color & 0xFFFFFF, {}};
+            if (ext->BrushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
+            CreateObject(ext->Handle, pen);
             break;
         }
         case EMR_CREATEBRUSHINDIRECT: {
-            const std::uint32_t h = r.U32();
+            const std::optional<TzpEmrCreateBrush> log = ReadCreateBrushIndirect(record.Data);
+            if (!log) break;
             TzpBrushObject brush;
-            brush.Log.Style = r.U32();
-            brush.Log.Color = r.U32() & 0xFFFFFF;
-            brush.Log.Hatch = r.U32();
+            brush.Log = {log->Style, log->Color & 0xFFFFFF, log->Hatch};
             if (brush.Log.Style != BS_HATCHED || brush.Log.Hatch > HS_DIAGCROSS) brush.Log.Hatch = 0;
             if (brush.Log.Style != BS_NULL && brush.Log.Style != BS_HATCHED) brush.Log.Style = BS_SOLID;
-            if (r.Ok()) CreateObject(h, brush);
+            CreateObject(log->Handle, brush);
             break;
         }
         case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
-            const std::uint32_t h = r.U32();
-            const std::uint32_t usage = r.U32();
-            const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-            if (!r.Ok()) break;
-            TzpLEReader v(record.Data);
+            const std::optional<TzpEmrPatternBrush> pattern = ReadCreatePatternBrush(record.Data);
+            if (!pattern) break;
             TzpBrushObject brush;
-            if (const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage)) {
+            if (const std::optional<TzpDib> dib = ReadPatternBrushDib(record.Data, *pattern)) {
                 QPoint origin;
                 const QImage image = DibToImage(*dib, {0, 0, dib->Width, std::abs(dib->Height)}, origin);
                 if (!image.isNull() && TakePixels(image)) {
@@ -393,13 +378,12 @@ bool TzpMetafileRun::Record(const TzpEmfRecord& record) {
                     brush.Pattern = std::move(bitmap);
                 }
             }
-            CreateObject(h, std::move(brush));
+            CreateObject(pattern->Handle, std::move(brush));
             break;
         }
         case EMR_EXTCREATEFONTINDIRECTW: {
-            const std::uint32_t h = r.U32();
-            const TzpLogFont font = ReadLogFontW(r);
-            if (r.Ok()) CreateObject(h, font);
+            const std::optional<TzpEmrCreateFont> font = ReadExtCreateFontIndirectW(record.Data);
+            if (font) CreateObject(font->Handle, font->Font);
             break;
         }
         case EMR_CREATEPALETTE: {

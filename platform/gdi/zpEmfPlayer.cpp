@@ -228,62 +228,40 @@ bool TzpEmfPlayer::Record(const TzpEmfRecord& record) {
             break;
         }
         case EMR_CREATEPEN: {
-            const std::uint32_t h = r.U32();
-            TzpLogPen pen;
-            pen.Style = r.U32();
-            pen.Width = r.I32();
-            r.I32();  // the width's unused y
-            pen.Color = r.U32() & 0xFFFFFF;
-            if (r.Ok()) CreateObject(h, pen);
+            const std::optional<TzpEmrCreatePen> log = ReadCreatePen(record.Data);
+            if (log) CreateObject(log->Handle, TzpLogPen{log->Style, log->Width, log->Color & 0xFFFFFF, {}});
             break;
         }
         case EMR_EXTCREATEPEN: {
-            const std::uint32_t h = r.U32();
-            r.Skip(16);  // brush bitmap offsets and sizes
-            TzpLogPen pen;
-            pen.Style = r.U32();
-            pen.Width = r.I32();
-            const std::uint32_t brushStyle = r.U32();
-            pen.Color = r.U32() & 0xFFFFFF;
-            r.U32();  // hatch
-            const std::uint32_t entries = r.U32();
-            if (!r.Ok()) break;
-            if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE) {
-                for (std::uint32_t i = 0; i < std::min(entries, kMaxStyleEntries); ++i) pen.Dashes.push_back(r.U32());
-                if (!r.Ok()) pen.Dashes.clear();
-            }
-            if (brushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
-            CreateObject(h, pen);
+            const std::optional<TzpEmrExtCreatePen> ext = ReadExtCreatePen(record.Data);
+            if (!ext || !ext->StyleEntries) break;
+            TzpLogPen pen{ext->Style, ext->Width, ext->Color & 0xFFFFFF, {}};
+            if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE) pen.Dashes = *ext->StyleEntries;
+            if (ext->BrushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
+            CreateObject(ext->Handle, pen);
             break;
         }
         case EMR_CREATEBRUSHINDIRECT: {
-            const std::uint32_t h = r.U32();
-            TzpLogBrush brush;
-            brush.Style = r.U32();
-            brush.Color = r.U32() & 0xFFFFFF;
-            brush.Hatch = r.U32();
-            if (brush.Style != BS_HATCHED) brush.Hatch = 0;
+            const std::optional<TzpEmrCreateBrush> log = ReadCreateBrushIndirect(record.Data);
+            if (!log) break;
+            TzpLogBrush brush{log->Style, log->Color & 0xFFFFFF, log->Style == BS_HATCHED ? log->Hatch : 0};
             if (brush.Style != BS_SOLID && brush.Style != BS_NULL && brush.Style != BS_HATCHED) brush.Style = BS_SOLID;
-            if (r.Ok()) CreateObject(h, brush);
+            CreateObject(log->Handle, brush);
             break;
         }
         case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
             // Patterns are drawn as a solid brush of their average colour.
-            const std::uint32_t h = r.U32();
-            const std::uint32_t usage = r.U32();
-            const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-            if (!r.Ok()) break;
-            TzpLEReader v(record.Data);
-            const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
+            const std::optional<TzpEmrPatternBrush> pattern = ReadCreatePatternBrush(record.Data);
+            if (!pattern) break;
+            const std::optional<TzpDib> dib = ReadPatternBrushDib(record.Data, *pattern);
             TzpLogBrush brush;
             brush.Color = dib ? AverageColor(*dib) : RGBColor(128, 128, 128);
-            CreateObject(h, brush);
+            CreateObject(pattern->Handle, brush);
             break;
         }
         case EMR_EXTCREATEFONTINDIRECTW: {
-            const std::uint32_t h = r.U32();
-            const TzpLogFont font = ReadLogFontW(r);
-            if (r.Ok()) CreateObject(h, font);
+            const std::optional<TzpEmrCreateFont> font = ReadExtCreateFontIndirectW(record.Data);
+            if (font) CreateObject(font->Handle, font->Font);
             break;
         }
         case EMR_CREATEPALETTE: case EMR_CREATECOLORSPACE: case EMR_CREATECOLORSPACEW: {

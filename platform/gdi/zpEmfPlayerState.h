@@ -19,8 +19,6 @@ namespace tolvane::emfplay {
 
 // Object-table slots a metafile may use (the header's count is 16 bits).
 constexpr std::uint32_t kMaxHandle = 0xFFFF;
-// Dash entries of an extended pen.
-constexpr std::uint32_t kMaxStyleEntries = 16;
 
 using TzpPlayerObject = std::variant<std::monostate, TzpLogPen, TzpLogBrush, TzpLogFont>;
 

@@ -1,6 +1,7 @@
 #include "platform/gdi/zpEmfRecords.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <vector>
 
@@ -348,6 +349,73 @@ std::optional<TzpDibStrip> ReadSetDibToDevice(std::span<const std::uint8_t> reco
     return TzpDibStrip{std::move(*strip),
                        {xDest, clamp32(destTop), clamp32(std::int64_t{xDest} + cxSrc), clamp32(destTop + rows)},
                        {xSrc, clamp32(stripTop), clamp32(std::int64_t{xSrc} + cxSrc), clamp32(stripTop + rows)}};
+}
+
+namespace {
+
+// The first N 32-bit fields after a record's type and size; nullopt when
+// the record ends before them.
+template <std::size_t N>
+std::optional<std::array<std::uint32_t, N>> ReadFields(std::span<const std::uint8_t> record) {
+    TzpLEReader r(record, kEmfRecordHeaderSize);
+    std::array<std::uint32_t, N> fields{};
+    for (std::uint32_t& field : fields) field = r.U32();
+    if (!r.Ok()) return std::nullopt;
+    return fields;
+}
+
+}  // namespace
+
+std::optional<TzpEmrCreatePen> ReadCreatePen(std::span<const std::uint8_t> record) {
+    const auto f = ReadFields<5>(record);  // handle, style, width's x and (unused) y, colour
+    if (!f) return std::nullopt;
+    return TzpEmrCreatePen{(*f)[0], (*f)[1], static_cast<std::int32_t>((*f)[2]), (*f)[4]};
+}
+
+std::optional<TzpEmrExtCreatePen> ReadExtCreatePen(std::span<const std::uint8_t> record) {
+    TzpLEReader r(record, kEmfRecordHeaderSize);
+    TzpEmrExtCreatePen pen;
+    pen.Handle = r.U32();
+    r.Skip(16);  // brush bitmap offsets and sizes
+    pen.Style = r.U32();
+    pen.Width = r.I32();
+    pen.BrushStyle = r.U32();
+    pen.Color = r.U32();
+    if (!r.Ok()) return std::nullopt;
+    pen.Hatch = r.U32();
+    const std::uint32_t count = r.U32();
+    if (!r.Ok()) return pen;
+    std::vector<std::uint32_t> entries;
+    for (std::uint32_t i = 0; i < std::min(count, kMaxStyleEntries); ++i) entries.push_back(r.U32());
+    if (!r.Ok()) entries.clear();
+    pen.StyleEntries = std::move(entries);
+    return pen;
+}
+
+std::optional<TzpEmrCreateBrush> ReadCreateBrushIndirect(std::span<const std::uint8_t> record) {
+    const auto f = ReadFields<4>(record);  // handle, style, colour, hatch
+    if (!f) return std::nullopt;
+    return TzpEmrCreateBrush{(*f)[0], (*f)[1], (*f)[2], (*f)[3]};
+}
+
+std::optional<TzpEmrPatternBrush> ReadCreatePatternBrush(std::span<const std::uint8_t> record) {
+    const auto f = ReadFields<6>(record);  // handle, usage, info offset and size, bits offset and size
+    if (!f) return std::nullopt;
+    return TzpEmrPatternBrush{(*f)[0], (*f)[1], (*f)[2], (*f)[3], (*f)[4], (*f)[5]};
+}
+
+std::optional<TzpDib> ReadPatternBrushDib(std::span<const std::uint8_t> record, const TzpEmrPatternBrush& brush) {
+    TzpLEReader v(record);
+    return ReadDib(v.BytesAt(brush.InfoOffset, brush.InfoSize), v.BytesAt(brush.BitsOffset, brush.BitsSize), brush.Usage);
+}
+
+std::optional<TzpEmrCreateFont> ReadExtCreateFontIndirectW(std::span<const std::uint8_t> record) {
+    TzpLEReader r(record, kEmfRecordHeaderSize);
+    TzpEmrCreateFont font;
+    font.Handle = r.U32();
+    font.Font = ReadLogFontW(r);
+    if (!r.Ok()) return std::nullopt;
+    return font;
 }
 
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "platform/gdi/zpGdiTypes.h"
 #include "platform/gdi/zpLEBytes.h"
@@ -128,5 +129,67 @@ struct TzpDibStrip {
     TzpRect Source;
 };
 std::optional<TzpDibStrip> ReadSetDibToDevice(std::span<const std::uint8_t> record);
+
+// ---- Object-creating records. Each reader takes the whole record (type and
+// size included) and returns its fields as written, colours and styles
+// unmasked; nullopt when the record ends before them. What the values mean
+// is for the caller to decide. ----
+
+// The most style entries (dash lengths) kept of an extended pen.
+inline constexpr std::uint32_t kMaxStyleEntries = 16;
+
+// EMR_CREATEPEN: a LOGPEN (the width's unused y is dropped).
+struct TzpEmrCreatePen {
+    std::uint32_t Handle = 0, Style = 0;
+    std::int32_t Width = 0;
+    std::uint32_t Color = 0;
+    bool operator==(const TzpEmrCreatePen&) const = default;
+};
+std::optional<TzpEmrCreatePen> ReadCreatePen(std::span<const std::uint8_t> record);
+
+// EMR_EXTCREATEPEN: an EXTLOGPEN (the brush bitmap's offsets and sizes are
+// skipped). Nullopt when the record ends before the colour.
+struct TzpEmrExtCreatePen {
+    std::uint32_t Handle = 0, Style = 0;
+    std::int32_t Width = 0;
+    std::uint32_t BrushStyle = 0, Color = 0;
+    std::uint32_t Hatch = 0;  // 0 when the record ends before it
+    // The style entries: the first kMaxStyleEntries of them, none when the
+    // record ends before its count does. Nullopt when the record ends before
+    // the count itself.
+    std::optional<std::vector<std::uint32_t>> StyleEntries;
+    bool operator==(const TzpEmrExtCreatePen&) const = default;
+};
+std::optional<TzpEmrExtCreatePen> ReadExtCreatePen(std::span<const std::uint8_t> record);
+
+// EMR_CREATEBRUSHINDIRECT: a LOGBRUSH.
+struct TzpEmrCreateBrush {
+    std::uint32_t Handle = 0, Style = 0, Color = 0, Hatch = 0;
+    bool operator==(const TzpEmrCreateBrush&) const = default;
+};
+std::optional<TzpEmrCreateBrush> ReadCreateBrushIndirect(std::span<const std::uint8_t> record);
+
+// EMR_CREATEMONOBRUSH and EMR_CREATEDIBPATTERNBRUSHPT, which share a layout:
+// the colour usage and where in the record the bitmap's info and bits lie
+// (not checked against the record).
+struct TzpEmrPatternBrush {
+    std::uint32_t Handle = 0, Usage = 0;
+    std::uint32_t InfoOffset = 0, InfoSize = 0;  // the BITMAPINFO
+    std::uint32_t BitsOffset = 0, BitsSize = 0;
+    bool operator==(const TzpEmrPatternBrush&) const = default;
+};
+std::optional<TzpEmrPatternBrush> ReadCreatePatternBrush(std::span<const std::uint8_t> record);
+// The bitmap of a pattern brush, read from the record where its fields say
+// (ReadDib's nullopt for one outside the record or unsound).
+std::optional<TzpDib> ReadPatternBrushDib(std::span<const std::uint8_t> record, const TzpEmrPatternBrush& brush);
+
+// EMR_EXTCREATEFONTINDIRECTW: the handle and the LOGFONTW that starts the
+// record's font (what follows it is not read).
+struct TzpEmrCreateFont {
+    std::uint32_t Handle = 0;
+    TzpLogFont Font;
+    bool operator==(const TzpEmrCreateFont&) const = default;
+};
+std::optional<TzpEmrCreateFont> ReadExtCreateFontIndirectW(std::span<const std::uint8_t> record);
 
 }  // namespace tolvane

@@ -9,8 +9,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
+#include <tuple>
 
 #include <QImage>
 #include <QPainter>
@@ -813,6 +815,126 @@ TEST(EmfRecords, BitmapsAreReadInEveryCommonForm) {
     zeroWidth[4] = 0;
     EXPECT_FALSE(ReadDib(zeroWidth, paletted.Bits, DIB_RGB_COLORS));
     EXPECT_FALSE(ReadDib(std::span<const std::uint8_t>(w.Bytes()).first(30), paletted.Bits, DIB_RGB_COLORS));
+}
+
+// A record reader checked against one record: nullopt when it read nothing,
+// else whether it read the expected fields.
+using TzpReadCheck = std::function<std::optional<bool>(std::span<const std::uint8_t>)>;
+
+template <typename T>
+TzpReadCheck Reads(std::optional<T> (*read)(std::span<const std::uint8_t>), T expected) {
+    return [read, expected](std::span<const std::uint8_t> record) -> std::optional<bool> {
+        const std::optional<T> got = read(record);
+        if (!got) return std::nullopt;
+        return *got == expected;
+    };
+}
+
+std::vector<std::uint8_t> ObjectRecord(std::uint32_t type, const std::function<void(TzpLEWriter&)>& fill) {
+    TzpLEWriter w;
+    test::AddRecord(w, type, fill);
+    return w.Bytes();
+}
+
+std::vector<std::uint8_t> ObjectRecord(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
+    return ObjectRecord(type, [fields](TzpLEWriter& o) { U32s(o, fields); });
+}
+
+// Each object-creating record, written with values no reader may mask:
+// the whole record reads as written, every record at least as long as the
+// fields the reader needs reads, and every shorter one reads as nothing.
+TEST(EmfRecords, ObjectRecordsAreReadAsWritten) {
+    const std::uint32_t dashedStyle = PS_GEOMETRIC | PS_USERSTYLE | 0x100;
+    const auto extPen = [&](std::uint32_t count, std::uint32_t written) {
+        return ObjectRecord(EMR_EXTCREATEPEN, [=](TzpLEWriter& o) {
+            U32s(o, {11, 1, 2, 3, 4, dashedStyle, 0xFFFFFFFD, BS_NULL, 0xAB123456, 77, count});
+            for (std::uint32_t i = 1; i <= written; ++i) o.U32(i * 10);
+        });
+    };
+    const auto dashes = [](std::uint32_t count) {
+        std::vector<std::uint32_t> out;
+        for (std::uint32_t i = 1; i <= count; ++i) out.push_back(i * 10);
+        return out;
+    };
+    const auto extPenWith = [&](std::optional<std::vector<std::uint32_t>> entries) {
+        return TzpEmrExtCreatePen{11, dashedStyle, -3, BS_NULL, 0xAB123456, 77, std::move(entries)};
+    };
+    TzpLogFont font;
+    font.Height = -20;
+    font.Weight = 700;
+    font.Italic = 1;
+    font.FaceName = u"Tolvane Sans";
+    const std::vector<std::uint8_t> fullPen = extPen(3, 3);
+
+    struct TzpCase {
+        const char* Name;
+        std::vector<std::uint8_t> Record;
+        std::size_t Needed;  // the shortest record that reads
+        TzpReadCheck Check;
+    };
+    const TzpCase cases[] = {
+        {"pen", ObjectRecord(EMR_CREATEPEN, {7, PS_GEOMETRIC | PS_DASH | 0x200, 0xFFFFFFFB, 99, 0xFF00FF00}),
+         kEmrCreatePenSize, Reads(ReadCreatePen, TzpEmrCreatePen{7, PS_GEOMETRIC | PS_DASH | 0x200, -5, 0xFF00FF00})},
+        {"brush", ObjectRecord(EMR_CREATEBRUSHINDIRECT, {9, BS_HATCHED, 0x80123456, 77}), kEmrCreateBrushSize,
+         Reads(ReadCreateBrushIndirect, TzpEmrCreateBrush{9, BS_HATCHED, 0x80123456, 77})},
+        {"pattern brush", ObjectRecord(EMR_CREATEDIBPATTERNBRUSHPT, {5, DIB_PAL_COLORS, 32, 40, 0xFFFFFFF0, 8}), 32,
+         Reads(ReadCreatePatternBrush, TzpEmrPatternBrush{5, DIB_PAL_COLORS, 32, 40, 0xFFFFFFF0, 8})},
+        {"font", ObjectRecord(EMR_EXTCREATEFONTINDIRECTW, [&](TzpLEWriter& o) {
+             o.U32(3);
+             WriteLogFontW(o, font);
+             o.Zeros(kLogFontPanoseSize - kLogFontWSize);  // full name, style, script, design vector
+         }),
+         12 + kLogFontWSize, Reads(ReadExtCreateFontIndirectW, TzpEmrCreateFont{3, font})},
+        {"extended pen", fullPen, 44, Reads(ReadExtCreatePen, extPenWith(dashes(3)))},
+        {"extended pen without its count", std::vector<std::uint8_t>(fullPen.begin(), fullPen.begin() + 48), 44,
+         Reads(ReadExtCreatePen, extPenWith(std::nullopt))},
+        {"extended pen cut inside its entries", std::vector<std::uint8_t>(fullPen.begin(), fullPen.end() - 4), 44,
+         Reads(ReadExtCreatePen, extPenWith(std::vector<std::uint32_t>{}))},
+        {"extended pen with more entries than are kept", extPen(20, 20), 44,
+         Reads(ReadExtCreatePen, extPenWith(dashes(kMaxStyleEntries)))},
+        {"extended pen with a hostile count", extPen(0xFFFFFFFF, 20), 44,
+         Reads(ReadExtCreatePen, extPenWith(dashes(kMaxStyleEntries)))},
+    };
+    for (const TzpCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::span<const std::uint8_t> record(c.Record);
+        // Stop at the first misread: a reader without its cap would not finish the hostile case.
+        ASSERT_EQ(c.Check(record), std::optional<bool>(true));
+        for (std::size_t size = 0; size < record.size(); ++size) {
+            SCOPED_TRACE(size);
+            EXPECT_EQ(c.Check(record.first(size)).has_value(), size >= c.Needed);
+        }
+    }
+}
+
+// A pattern brush's bitmap lies where the record's offsets say; offsets or
+// sizes that leave the record give no bitmap.
+TEST(EmfRecords, PatternBrushBitmapIsReadWhereTheRecordSays) {
+    const auto record = [](std::uint32_t infoOffset, std::uint32_t bitsOffset, std::uint32_t bitsSize) {
+        return ObjectRecord(EMR_CREATEDIBPATTERNBRUSHPT, [=](TzpLEWriter& o) {
+            U32s(o, {5, DIB_RGB_COLORS, infoOffset, 40, bitsOffset, bitsSize});
+            for (const std::uint32_t v : {40u, 2u, 1u}) o.U32(v);  // 2 x 1 at 24 bits
+            o.U16(1);
+            o.U16(24);
+            o.Zeros(24);
+            for (const std::uint8_t b : {1, 2, 3, 4, 5, 6, 0, 0}) o.U8(b);
+        });
+    };
+    const std::vector<std::uint8_t> good = record(32, 72, 8);
+    const std::optional<TzpEmrPatternBrush> brush = ReadCreatePatternBrush(good);
+    ASSERT_TRUE(brush);
+    const std::optional<TzpDib> dib = ReadPatternBrushDib(good, *brush);
+    ASSERT_TRUE(dib);
+    EXPECT_EQ(dib->Width, 2);
+    EXPECT_EQ(dib->Bits, (std::vector<std::uint8_t>{1, 2, 3, 4, 5, 6, 0, 0}));
+
+    for (const auto& [infoOffset, bitsOffset, bitsSize] : {std::tuple{48u, 72u, 8u}, std::tuple{0xFFFFFFF0u, 72u, 8u},
+                                                            std::tuple{32u, 76u, 8u}, std::tuple{32u, 72u, 0xFFFFFFFCu}}) {
+        const std::vector<std::uint8_t> bad = record(infoOffset, bitsOffset, bitsSize);
+        const std::optional<TzpEmrPatternBrush> fields = ReadCreatePatternBrush(bad);
+        ASSERT_TRUE(fields);
+        EXPECT_FALSE(ReadPatternBrushDib(bad, *fields)) << infoOffset << " " << bitsOffset << " " << bitsSize;
+    }
 }
 
 // ---- LibreOffice as a reader ----
