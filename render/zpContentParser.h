@@ -28,6 +28,7 @@ namespace tolvane {
 
 class TzpExProPDFDocument;
 struct TzpSelectedFont;
+struct TzpDecodedText;
 struct TzpTextRun;
 struct TzpTextShowState;
 
@@ -261,6 +262,7 @@ private:
     // ==== Text showing (zpContentText.cpp) ====
     void SetTextFont();
     void DrawTextRun(const TzpTextRun& run, const TGPFont& font);
+    TzpTextRun PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes, TzpDecodedText& decoded);
     TzpTextShowState& Show();
     void InheritTextShow(const TzpPDFContentStreamParser& invoker);
     // The font of the last Tf, the stream's font records and the check-box

@@ -221,15 +221,9 @@ void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
     graphics.SetTransform(&FTextTransform);
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
 
-    if (!show.Font) show.Font = NoFont();
+    TzpDecodedText decoded;
+    const TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
     TzpSelectedFont& font = *show.Font;
-    bool perGlyph = false;
-    const TzpDecodedText decoded = ShowOperand(font, token, perGlyph);
-    // The em size of the drawing font, or of the font selected when the
-    // surface draws nothing (0 before any Tf).
-    const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
-    const TzpTextRun run =
-        PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), checkSymbol);
 
     if (FText.RenderMode != 3 && FFont && !run.Text.empty()) {
         if (!checkSymbol && !font.DrawCodes) {
@@ -255,16 +249,25 @@ void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
     graphics.SetTransform(&line);
 }
 
-TzpPDFContentStreamParser::TzpMeasuredShow TzpPDFContentStreamParser::MeasureShow(TzpContentOp op,
-                                                                                 std::string_view token) {
+// The operand decoded with the current font (the fallback before any Tf)
+// and its characters placed at the font's widths and the spacing.
+TzpTextRun TzpPDFContentStreamParser::PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes,
+                                                TzpDecodedText& decoded) {
     TzpTextShowState& show = Show();
     if (!show.Font) show.Font = NoFont();
     TzpSelectedFont& font = *show.Font;
     bool perGlyph = false;
-    TzpDecodedText decoded = ShowOperand(font, token, perGlyph);
+    decoded = ShowOperand(font, token, perGlyph);
+    // The em size of the drawing font, or of the font selected when the
+    // surface draws nothing (0 before any Tf).
     const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
-    const TzpTextRun run =
-        PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), false);
+    return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes);
+}
+
+TzpPDFContentStreamParser::TzpMeasuredShow TzpPDFContentStreamParser::MeasureShow(TzpContentOp op,
+                                                                                 std::string_view token) {
+    TzpDecodedText decoded;
+    const TzpTextRun run = PlaceShow(op, token, false, decoded);
     return {std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance};
 }
 
