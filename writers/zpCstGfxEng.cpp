@@ -37,11 +37,13 @@ std::string TzpCustomGraphicsEngine::PageFileName() {
 void TzpCustomGraphicsEngine::StartDocOutput() {
     FOutputCanvas.reset();
     FOutputMetafile = std::make_unique<TMetafile>();
+    FSizedFonts = std::make_unique<TzpSizedFontCache>();
 }
 
 void TzpCustomGraphicsEngine::FinishDocOutput() {
     FOutputCanvas.reset();
     FOutputMetafile.reset();
+    FSizedFonts.reset();
 }
 
 void TzpCustomGraphicsEngine::StartPageOutput() {
@@ -105,12 +107,17 @@ void TzpCustomGraphicsEngine::ClearOutputMetafile() {
     if (FOutputMetafile) FOutputMetafile->Clear();
 }
 
-QImage TzpCustomGraphicsEngine::RenderOutputImage() const {
+QImage TzpCustomGraphicsEngine::RenderOutputImage() {
     QImage image(FOutputSize.cx, FOutputSize.cy, QImage::Format_RGB32);
     if (image.isNull()) throw ELimitExceeded(LimitMessage("output picture pixels", kMaxOutputPixels));
     image.fill(Qt::white);
     if (FOutputMetafile && FOutputMetafile->HasRecording()) {
         TzpBitmapDC dc(image);
+        if (FSizedFonts) {
+            // Faces of font registrations that ended since the last page are let go.
+            FSizedFonts->ReleaseUnheld();
+            dc.UseSizedFontCache(*FSizedFonts);
+        }
         PlayEnhMetafile(dc, FOutputMetafile->Recording(), {0, 0, FOutputSize.cx, FOutputSize.cy});
         dc.Flush();
     }

@@ -24,6 +24,7 @@
 #include <string>
 
 #include "engine/zpCstDocEng.h"
+#include "platform/gdi/zpSizedFontCache.h"
 
 namespace tolvane {
 
@@ -91,8 +92,9 @@ protected:
     TzpSize OutputSize() const { return FOutputSize; }
     // Ends the output canvas (again: nothing).
     void CloseOutputCanvas();
-    // The output metafile played onto a white RGB32 picture of OutputSize().
-    QImage RenderOutputImage() const;
+    // The output metafile played onto a white RGB32 picture of OutputSize(),
+    // its text drawn with the sized fonts of the document's conversion.
+    QImage RenderOutputImage();
     // The page file (or, with Preferences().OutputToUserStream, the user stream).
     void SavePage(std::span<const std::uint8_t> bytes);
 
@@ -112,6 +114,10 @@ private:
 
     std::unique_ptr<TMetafile> FOutputMetafile;
     std::unique_ptr<TMetafileCanvas> FOutputCanvas;
+    // The faces at the sizes the pages' text was drawn at, from the start of
+    // document output to its end, so that every page does not size (and
+    // rasterise) the same fonts again.
+    std::unique_ptr<TzpSizedFontCache> FSizedFonts;
     bool FMonochrome = false;
     TPixelFormat FPixelFormat = TPixelFormat::pf24bit;
     double FScaleX = 1;

@@ -23,13 +23,12 @@
 #include <QPainterPath>
 #include <QRawFont>
 #include <QRegion>
-#include <map>
 #include <memory>
-#include <utility>
 
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/fonts/zpFontService.h"
 #include "platform/gdi/zpDeviceContext.h"
+#include "platform/gdi/zpSizedFontCache.h"
 
 namespace tolvane {
 
@@ -52,6 +51,10 @@ public:
     // operation starts painting again.
     void Flush();
     QImage& Image() { return FImage; }
+    // Draws text with the sized faces of a cache shared with other device
+    // contexts (the pages of one conversion) instead of a cache of its own.
+    // The cache must outlive this device context.
+    void UseSizedFontCache(TzpSizedFontCache& cache) { FSizedFonts = &cache; }
 
     void LineTo(TzpPoint point) override;
     void Polyline(std::span<const TzpPoint> points) override;
@@ -110,7 +113,6 @@ private:
 
     // Text (zpBitmapDCText.cpp).
     void SyncFont();  // the selected font's face, em height and width scale
-    QRawFont SizedFont(const std::shared_ptr<const TzpFontFace>& face, double pixels);
 
     // Image transfers (zpBitmapDCImage.cpp): the coverage of the source drawn
     // through the transform, combined with the image by a raster operation.
@@ -148,9 +150,9 @@ private:
     std::shared_ptr<const TzpFontFace> FFace;
     double FEm = 16;
     double FWidthScale = 1;
-    // Faces at the pixel sizes text was drawn at.
-    std::map<std::pair<const TzpFontFace*, long long>, std::pair<std::shared_ptr<const TzpFontFace>, QRawFont>>
-        FSizedFonts;
+    // Faces at the pixel sizes text was drawn at: a cache of its own or a shared one.
+    TzpSizedFontCache FOwnSizedFonts;
+    TzpSizedFontCache* FSizedFonts = &FOwnSizedFonts;
 };
 
 }  // namespace tolvane

@@ -16,7 +16,6 @@ namespace {
 constexpr double kItalicSlant = 0.2;          // tangent of the synthetic slant
 constexpr double kMinPixels = 0.05;           // glyphs smaller than this are not drawn
 constexpr double kMaxPixels = 100000;         // nor larger than this
-constexpr std::size_t kMaxSizedFonts = 128;   // sized faces kept between calls
 
 constexpr double kMaxAnisotropy = 4;          // beyond this glyphs are filled as outlines
 
@@ -41,15 +40,6 @@ void TzpBitmapDC::SyncFont() {
     FFace = FFonts.Face(font);
     FEm = FFonts.EmHeight(font);
     FWidthScale = FFonts.WidthScale(font);
-}
-
-QRawFont TzpBitmapDC::SizedFont(const std::shared_ptr<const TzpFontFace>& face, double pixels) {
-    const auto key = std::make_pair(face.get(), std::llround(pixels * 64));
-    if (const auto it = FSizedFonts.find(key); it != FSizedFonts.end()) return it->second.second;
-    if (FSizedFonts.size() >= kMaxSizedFonts) FSizedFonts.clear();
-    QRawFont sized = face->AtPixelSize(pixels);
-    FSizedFonts.emplace(key, std::make_pair(face, sized));
-    return sized;
 }
 
 void TzpBitmapDC::ExtTextOut(TzpPoint reference, std::uint32_t options, const TzpRect* rect,
@@ -140,7 +130,7 @@ void TzpBitmapDC::ExtTextOut(TzpPoint reference, std::uint32_t options, const Tz
                 const double px = (x0 + pen[unitIndex]) * k / widthScale + (slant ? kItalicSlant * py : 0);
                 positions.append(QPointF(px, py));
             }
-            const QRawFont sized = SizedFont(spec.Face, pixels);
+            const QRawFont sized = FSizedFonts->At(spec.Face, pixels);
             const QTransform transform = slant ? QTransform(1, 0, -kItalicSlant, 1, 0, 0) * raster : raster;
             FPainter.setWorldTransform(transform);
             // Emboldened by a second pass a fraction of the em to the right.

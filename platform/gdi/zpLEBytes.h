@@ -16,6 +16,8 @@ public:
     std::vector<std::uint8_t>& Bytes() { return FBytes; }
     const std::vector<std::uint8_t>& Bytes() const { return FBytes; }
     std::size_t Size() const { return FBytes.size(); }
+    // Makes room for count bytes in all, so that writing up to them never moves the bytes.
+    void Reserve(std::size_t count) { FBytes.reserve(count); }
 
     void U8(std::uint8_t v) { FBytes.push_back(v); }
     void U16(std::uint16_t v) {

@@ -16,6 +16,16 @@ namespace {
 // whose size in millimetres and micrometres is exact.
 constexpr int kReferenceInchesX = 20;
 constexpr int kReferenceInchesY = 15;
+// Room reserved for the records at the start (it costs memory only where it
+// is written): a page of tens of thousands of records fits without the
+// buffer being moved, and a larger one is moved a few times only.
+constexpr std::size_t kInitialReserve = std::size_t{1} << 20;
+
+// The description as the header keeps it: with two terminating zeros.
+std::u16string TerminatedDescription(std::u16string description) {
+    if (!description.empty()) description.append(2, u'\0');
+    return description;
+}
 
 TzpXForm ApplyModify(const TzpXForm& world, const TzpXForm& xform, std::uint32_t mode) {
     switch (mode) {
@@ -29,7 +39,15 @@ TzpXForm ApplyModify(const TzpXForm& world, const TzpXForm& xform, std::uint32_t
 }  // namespace
 
 TzpMetafileDC::TzpMetafileDC(TzpSize size, int dpiX, int dpiY, std::u16string description)
-    : TzpDeviceContext(size, dpiX, dpiY), FRecorded(State()), FDescription(std::move(description)) {}
+    : TzpDeviceContext(size, dpiX, dpiY),
+      FHeaderSize(kEmfHeaderExt2Size + (2 * TerminatedDescription(description).size() + 3) / 4 * 4),
+      FRecorded(State()),
+      FDescription(std::move(description)) {
+    // The header is written over its room when the recording ends, so that
+    // the records need not be copied behind it.
+    FOut.Reserve(kInitialReserve);
+    FOut.Zeros(FHeaderSize);
+}
 
 // ---- Record writing ----
 
@@ -281,18 +299,16 @@ TzpEnhMetafile TzpMetafileDC::Finish() {
     FOut.U32(static_cast<std::uint32_t>(kEmrEofSize));
     End(eof);
 
-    std::u16string description = FDescription;
-    if (!description.empty()) description.append(2, u'\0');
-    const std::size_t headerSize = kEmfHeaderExt2Size + (2 * description.size() + 3) / 4 * 4;
+    const std::u16string description = TerminatedDescription(FDescription);
     const TzpSize size = DeviceSize();
     TzpLEWriter h;
     h.U32(EMR_HEADER);
-    h.U32(static_cast<std::uint32_t>(headerSize));
+    h.U32(static_cast<std::uint32_t>(FHeaderSize));
     WriteRectL(h, FHasBounds ? FBounds : TzpRect{0, 0, -1, -1});
     WriteRectL(h, {0, 0, RoundToInt32(size.cx * 2540.0 / DpiX()), RoundToInt32(size.cy * 2540.0 / DpiY())});
     h.U32(kEmfSignature);
     h.U32(kEmfVersion);
-    h.U32(static_cast<std::uint32_t>(headerSize + FOut.Size()));
+    h.U32(static_cast<std::uint32_t>(FOut.Size()));
     h.U32(static_cast<std::uint32_t>(FRecordCount + 1));
     h.U16(static_cast<std::uint16_t>(std::clamp<std::uint32_t>(FSlots.HighWater(), 1, 0xFFFF)));
     h.U16(0);
@@ -307,9 +323,10 @@ TzpEnhMetafile TzpMetafileDC::Finish() {
     WriteSizeL(h, {kReferenceInchesX * 25400, kReferenceInchesY * 25400});
     for (const char16_t c : description) h.U16(c);
     h.Pad(4);
-    h.Append(FOut.Bytes());
+    std::copy(h.Bytes().begin(), h.Bytes().end(), FOut.Bytes().begin());
+    std::vector<std::uint8_t> bytes = std::move(FOut.Bytes());
     FOut = TzpLEWriter{};
-    FFinished = TzpEnhMetafile::FromBytes(std::move(h.Bytes()));
+    FFinished = TzpEnhMetafile::FromBytes(std::move(bytes));
     return *FFinished;
 }
 

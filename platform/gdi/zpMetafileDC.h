@@ -117,7 +117,8 @@ private:
     void WriteBitBlt(const TzpRect& rect, std::uint32_t rop);
     TzpRect TextBounds(TzpPoint reference, std::uint32_t options, const TzpRect* rect, std::span<const std::int32_t> dx);
 
-    TzpLEWriter FOut;  // the records after the header
+    std::size_t FHeaderSize;  // with the description
+    TzpLEWriter FOut;  // room for the header, then the records
     std::size_t FRecordCount = 0;
     TzpDCState FRecorded;  // the state the records so far leave the metafile in
     TzpSelection FSelection;

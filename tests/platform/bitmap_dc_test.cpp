@@ -9,12 +9,14 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/fonts/zpFontRegistration.h"
 #include "platform/fonts/zpFontService.h"
 #include "platform/gdi/zpBitmapDC.h"
+#include "platform/gdi/zpSizedFontCache.h"
 
 namespace tolvane {
 namespace {
@@ -708,13 +710,19 @@ TEST(BitmapDCText, SymbolStandInsDrawTheirShapes) {
     EXPECT_GT(CountInk(greek.Done(), QRect(0, 0, 240, 160)), 50);
 }
 
-TEST(BitmapDCText, RegisteredFontDrawsByOurName) {
+// The bytes of Debian's Liberation Mono (fonts-liberation), empty when missing.
+std::vector<std::uint8_t> LiberationMonoProgram() {
     std::vector<std::uint8_t> program;
     for (const char* dir : {"/usr/share/fonts/truetype/liberation/", "/usr/share/fonts/truetype/liberation2/"}) {
         std::ifstream in(std::string(dir) + "LiberationMono-Regular.ttf", std::ios::binary);
         if (in) program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (!program.empty()) break;
     }
+    return program;
+}
+
+TEST(BitmapDCText, RegisteredFontDrawsByOurName) {
+    const std::vector<std::uint8_t> program = LiberationMonoProgram();
     ASSERT_FALSE(program.empty()) << "install fonts-liberation";
     const auto registration = TzpFontService::Default().Register(program, "TolvaneDrawn");
     ASSERT_NE(registration, nullptr);
@@ -745,9 +753,7 @@ TEST(BitmapDCText, GlyphIndicesAndSyntheticBold) {
     EXPECT_EQ(CountInk(beyond.Done(), QRect(0, 0, 240, 160)), 0);
 
     // A program with no bold face is emboldened when bold is asked for.
-    std::vector<std::uint8_t> program;
-    std::ifstream in("/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf", std::ios::binary);
-    program.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const std::vector<std::uint8_t> program = LiberationMonoProgram();
     ASSERT_FALSE(program.empty()) << "install fonts-liberation";
     const auto registration = TzpFontService::Default().Register(program, "TolvaneRegularOnly");
     ASSERT_NE(registration, nullptr);
@@ -761,6 +767,45 @@ TEST(BitmapDCText, GlyphIndicesAndSyntheticBold) {
         ink[bold] = Count(t.Done(), QRect(0, 0, 240, 160), IsDark);
     }
     EXPECT_GT(ink[1], ink[0] * 11 / 10);
+}
+
+TEST(BitmapDCText, SharedSizedFontsOutliveThePagesAndEndedRegistrations) {
+    // Each page is drawn by its own device context, sharing one cache, as a
+    // writer draws the pages of a conversion; each is compared with the same
+    // page drawn by a context with a cache of its own.
+    TzpSizedFontCache cache;
+    const auto page = [&cache](const char16_t* face, bool shared) {
+        TzpTextDC t(face, -40);
+        if (shared) t.DC->UseSizedFontCache(cache);
+        t.DC->ExtTextOut({10, 10}, 0, nullptr, u"iiiiii", {});
+        return t.Done();
+    };
+    const std::vector<std::uint8_t> program = LiberationMonoProgram();
+    ASSERT_FALSE(program.empty()) << "install fonts-liberation";
+    auto registration = TzpFontService::Default().Register(program, "TolvaneCachedPages");
+    ASSERT_NE(registration, nullptr);
+    const std::weak_ptr<const TzpFontFace> registered = TzpFontService::Default().Face("TolvaneCachedPages", false, false);
+
+    const QImage first = page(u"TolvaneCachedPages", true);
+    EXPECT_EQ(cache.Size(), 1u);  // kept after its device context went
+    EXPECT_EQ(page(u"TolvaneCachedPages", true), first);
+    EXPECT_EQ(cache.Size(), 1u);  // the next page found it
+    EXPECT_EQ(page(u"TolvaneCachedPages", false), first);
+    EXPECT_GE(InkBounds(first).width(), 5 * 24 - 1);  // monospaced: drawn with the program
+
+    // The registration ends between pages: the next page draws the family's
+    // substitute, and the program's face goes once only the cache holds it.
+    registration.reset();
+    const QImage second = page(u"TolvaneCachedPages", true);
+    EXPECT_EQ(second, page(u"TolvaneCachedPages", false));
+    EXPECT_LT(InkBounds(second).width(), 5 * 24 - 40);
+    EXPECT_FALSE(registered.expired());
+    const std::size_t before = cache.Size();
+    cache.ReleaseUnheld();
+    EXPECT_TRUE(registered.expired());
+    EXPECT_EQ(cache.Size(), before - 1);
+    EXPECT_EQ(page(u"TolvaneCachedPages", true), second);  // installed faces stay
+    EXPECT_EQ(cache.Size(), before - 1);
 }
 
 TEST(BitmapDCText, MeasuresWithTheFontService) {

@@ -275,6 +275,40 @@ TEST(EmfRecorder, HeaderHasBoundsFrameAndReferenceDevice) {
     EXPECT_EQ(TypesOf(RecordsOf(blank)), (std::vector<std::uint32_t>{EMR_HEADER, EMR_EOF}));
 }
 
+TEST(EmfRecorder, LargePagesAndEveryDescriptionLengthComeOutWhole) {
+    // The header is written at the end over room kept before the records:
+    // whatever its description (padded or not), it must fill that room
+    // exactly, and a page larger than the first buffer must keep every record.
+    constexpr int kLines = 60000;  // 36 bytes each: about 2 MiB of records
+    std::vector<std::uint8_t> records;
+    for (const std::u16string description : {u"", u"abc", u"abcd", u"Tolvane test"}) {
+        SCOPED_TRACE(std::string(description.begin(), description.end()));
+        TzpMetafileDC dc({1000, 1000}, 96, 96, description);
+        for (int i = 0; i < kLines; ++i) dc.Polyline(std::vector<TzpPoint>{{i % 1000, 0}, {i % 1000, i / 1000}});
+        const TzpEnhMetafile emf = dc.Finish();
+        const TzpEmfHeader& h = emf.Header();
+        EXPECT_EQ(h.Description, description);
+        EXPECT_EQ(h.Bytes, emf.Bytes().size());
+        const std::vector<TzpRawRecord> all = RecordsOf(emf);
+        ASSERT_EQ(all.size(), std::size_t{kLines} + 2);  // header, the lines, end of file
+        EXPECT_EQ(h.Records, all.size());
+        for (int i = 0; i < kLines; i += 997) {
+            ASSERT_EQ(all[std::size_t(i) + 1].Type, EMR_POLYLINE16) << i;
+            TzpLEReader r = FieldsOf(all[std::size_t(i) + 1]);
+            r.Skip(16);  // bounds
+            EXPECT_EQ(r.U32(), 2u);
+            const std::vector<int> points = {r.I16(), r.I16(), r.I16(), r.I16()};
+            EXPECT_EQ(points, (std::vector<int>{i % 1000, 0, i % 1000, i / 1000})) << i;
+        }
+        EXPECT_EQ(all.back().Type, EMR_EOF);
+        // What follows the header does not depend on it.
+        const std::vector<std::uint8_t> after(emf.Bytes().begin() + std::ptrdiff_t(all[0].Bytes.size()),
+                                              emf.Bytes().end());
+        if (records.empty()) records = after;
+        EXPECT_TRUE(after == records);
+    }
+}
+
 TEST(EmfRecorder, UnchangedStateIsNotRecordedAgain) {
     TzpMetafileDC dc({100, 100});
     const TzpLogPen red{PS_SOLID, 1, RGBColor(255, 0, 0), {}};
