@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <utility>
 
 #include "pdf/zpPDFExceptions.h"
@@ -235,21 +236,17 @@ TzpPageText TzpTextExtractor::ExtractPageText(int page) {
     const int turn = DominantQuarterTurn(turns);
     const TzpPageGeometry geometry = FDocument.GetPageGeometry(page);
 
-    // Texts with ligatures are spelled out beside the elements; the pieces view them.
-    std::vector<std::pair<std::size_t, TzpSpelledText>> spelled;
-    for (std::size_t i = 0; i < list.Count(); ++i) {
-        if (auto text = SpellOutLigatures(list.Item(i).FText, list.Item(i).FAdjustments))
-            spelled.emplace_back(i, std::move(*text));
-    }
+    // Texts with ligatures are spelled out beside the elements (a deque keeps
+    // them in place as it grows); the pieces view them.
+    std::deque<TzpSpelledText> spelled;
     std::vector<TzpTextPiece> pieces;
     pieces.reserve(list.Count());
-    auto next = spelled.begin();
     for (std::size_t i = 0; i < list.Count(); ++i) {
         const TzpPDFTextElement& element = list.Item(i);
         const auto [x, y] = TurnBack(element.FX, element.FY, turn, geometry.Width, geometry.Height);
         TzpTextPiece piece{x, y, element.FText, element.FAdjustments, static_cast<std::size_t>(element.FLength), i};
-        if (next != spelled.end() && next->first == i) {
-            const TzpSpelledText& text = next++->second;
+        if (auto ligatures = SpellOutLigatures(element.FText, element.FAdjustments)) {
+            const TzpSpelledText& text = spelled.emplace_back(std::move(*ligatures));
             piece.Text = text.Text;
             piece.Adjustments = text.Adjustments;
             piece.Length = CountCodePoints(text.Text);
