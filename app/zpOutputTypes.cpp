@@ -2,6 +2,9 @@
 
 #include "engine/zpCstDocEng.h"
 #include "pdf/zpPDFUtils.h"
+#include "writers/zpBMPEng.h"
+#include "writers/zpJPEGEng.h"
+#include "writers/zpMetafileEng.h"
 #include "writers/zpPNGEng.h"
 
 namespace tolvane {
@@ -38,7 +41,11 @@ std::string OutputExtension(TzpOutputType type)
 std::unique_ptr<TzpCustomDocumentEngine> CreateEngine(TzpOutputType type)
 {
     switch (type) {
+    case TzpOutputType::otEMF: return std::make_unique<TzpEMFEngine>();
+    case TzpOutputType::otWMF: return std::make_unique<TzpWMFEngine>();
     case TzpOutputType::otPNG: return std::make_unique<TzpPNGEngine>();
+    case TzpOutputType::otBMP: return std::make_unique<TzpBMPEngine>();
+    case TzpOutputType::otJPEG: return std::make_unique<TzpJPEGEngine>();
     default: return nullptr;
     }
 }

@@ -87,6 +87,56 @@ TEST_F(ConvertCommand, OutputBasePagesAndResolution) {
     EXPECT_EQ(PngSize("out/page1.png"), QSize(1587, 2245));
 }
 
+TEST_F(ConvertCommand, PictureAndMetafileTypes) {
+    const std::string input = Input("gs_pages.pdf", "doc.v2.pdf");
+    const auto le = [](const std::string& b, std::size_t at, int bytes) {
+        std::uint32_t v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(b.at(at + static_cast<std::size_t>(i)));
+        return v;
+    };
+    struct Case {
+        std::string args;
+        std::vector<std::string> files;  // written beside the input, in name order
+        QSize size;                      // of the first file's picture
+    };
+    const Case cases[] = {
+        {"--to bmp --dpi 192 --pages 1", {"doc.v21.bmp"}, QSize(1587, 2245)},
+        {"--to jpeg --pages 1,4", {"doc.v21.jpg", "doc.v24.jpg"}, QSize(793, 1123)},
+        {"--to wmf --pages 2", {"doc.v22.wmf"}, QSize(1056, 816)},
+        {"--to EMF --dpi 192 --pages 4 --output " + (FDir / "shot").string(), {"shot4.emf"}, QSize(535, 801)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const CliRun run = Convert(input + " --quiet " + c.args);
+        ASSERT_EQ(run.status, 0) << run.output;
+        std::vector<std::string> expected = c.files;
+        expected.push_back("doc.v2.pdf");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(Files(), expected);
+        const std::string path = (FDir / c.files[0]).string();
+        const std::string bytes = test::ReadFile(path);
+        ASSERT_GE(bytes.size(), 88u);
+        if (path.ends_with(".wmf")) {
+            // Placeable: the key, then a bounding box in pixels at 96 per inch.
+            EXPECT_EQ(le(bytes, 0, 4), 0x9AC6CDD7u);
+            EXPECT_EQ(QSize(static_cast<int>(le(bytes, 10, 2)), static_cast<int>(le(bytes, 12, 2))), c.size);
+            EXPECT_EQ(le(bytes, 14, 2), 96u);
+        } else if (path.ends_with(".emf")) {
+            // The header record, the signature and a frame (0.01 mm at 96 pixels per inch) of the picture.
+            EXPECT_EQ(le(bytes, 0, 4), 1u);
+            EXPECT_EQ(le(bytes, 40, 4), 0x464D4520u);
+            EXPECT_NEAR(le(bytes, 32, 4), c.size.width() * 2540.0 / 96, 1);
+            EXPECT_NEAR(le(bytes, 36, 4), c.size.height() * 2540.0 / 96, 1);
+        } else {
+            // A 24-bit Windows bitmap or a JFIF file, each of the page's size.
+            EXPECT_EQ(path.ends_with(".bmp") ? bytes.substr(0, 2) + std::to_string(le(bytes, 28, 2)) : bytes.substr(0, 3),
+                      path.ends_with(".bmp") ? std::string("BM24") : std::string("\xFF\xD8\xFF"));
+            EXPECT_EQ(QImage(QString::fromStdString(path)).size(), c.size);
+        }
+        for (const std::string& file : c.files) fs::remove(FDir / file);
+    }
+}
+
 TEST_F(ConvertCommand, RefusalsWriteNothing) {
     const std::string encrypted = Input("qpdf_enc_aes_256.pdf", "secret.pdf");
     const std::string plain = Input("gs_pages.pdf", "plain.pdf");
@@ -99,7 +149,8 @@ TEST_F(ConvertCommand, RefusalsWriteNothing) {
         {encrypted + " --to png --password nope", 3, "tolvane: wrong password\n"},
         {encrypted + " --to png", 3, "tolvane: wrong password\n"},
         {plain + " --to bogus", 2, "unknown output type bogus"},
-        {plain + " --to jpeg", 2, "The JPEG output is not available in this version"},
+        {plain + " --to gif", 2, "The GIF output is not available in this version"},
+        {plain + " --to svg", 2, "The SVG output is not available in this version"},
         {plain, 2, "--to is missing"},
         {plain + " --to png --dpi 0", 2, "--dpi takes a number from 1 to 1200"},
         {plain + " --to png --dpi 5000", 2, "--dpi takes a number from 1 to 1200"},

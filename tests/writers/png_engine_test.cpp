@@ -10,8 +10,6 @@
 #include <QImage>
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,17 +17,16 @@
 #include "platform/gdi/zpBitmapDC.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "tests/engine/engine_test_support.h"
+#include "tests/writers/writer_test_support.h"
 #include "writers/zpPNGEng.h"
 
 namespace tolvane {
 namespace {
 
 using enginetest::TTempDir;
-
-Bytes ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using writertest::Prepare;
+using writertest::ReadBytes;
+using writertest::SizePage;
 
 struct TChunk {
     std::string Type;
@@ -81,21 +78,6 @@ void ExpectPngcheckPasses(const std::vector<std::string>& files) {
     for (const std::string& file : files) {
         EXPECT_EQ(std::system(("pngcheck -q '" + file + "' >/dev/null 2>&1").c_str()), 0) << file;
     }
-}
-
-// An engine set up as the driver sets one up.
-void Prepare(TzpPNGEngine& engine, const std::string& fileName) {
-    engine.SetFileName(fileName);
-    engine.Preferences().ShowSetupDialog = false;
-    engine.Preferences().OpenAfterCreate = false;
-}
-
-// A small custom page, in pixels.
-void SizePage(TzpCustomDocumentEngine& engine, double width, double height) {
-    engine.SetMeasurementUnit(TzpUnitType::muPixels);
-    engine.Page().SetPaperSize(TzpPaperSize::Custom);
-    engine.Page().SetWidth(width);
-    engine.Page().SetHeight(height);
 }
 
 // A page as the renderer draws one, in page pixels: a filled rectangle, an
