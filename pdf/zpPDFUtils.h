@@ -34,7 +34,10 @@ std::u16string AnsiToWide(std::string_view bytes);
 // UTF-16 to Windows-1252 bytes, the reverse of AnsiToWide: a character the
 // code page lacks (one surrogate pair counts as one character) becomes '?'.
 std::string WideToAnsi(std::u16string_view text);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
 std::string WideToUtf8(std::u16string_view text);
+// Appends one code point as UTF-8.
+void AppendUtf8(std::string& out, char32_t cp);
 
 // The hexadecimal text rules: "FEFF"-marked digits as big-endian UTF-16
 // (at most 999 digits, "." stands for itself, inner "FEFF" groups skipped,

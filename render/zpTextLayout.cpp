@@ -5,6 +5,7 @@
 
 #include "pdf/zpPDFExceptions.h"
 #include "pdf/zpPDFLimits.h"
+#include "pdf/zpPDFUtils.h"
 
 namespace tolvane {
 
@@ -20,24 +21,6 @@ std::pair<char32_t, std::size_t> CodePointAt(std::u16string_view text, std::size
         return {0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (text[pos + 1] - 0xDC00), 2};
     if (IsHighSurrogate(c) || IsLowSurrogate(c)) return {0xFFFD, 1};
     return {c, 1};
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // The bytes and lines one page's layout has produced so far.

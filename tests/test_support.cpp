@@ -2,7 +2,9 @@
 
 #include <zlib.h>
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -202,6 +204,18 @@ std::string ReadFile(const std::string& path) {
 }
 
 std::string FixturePath(const std::string& name) { return std::string(TOLVANE_FIXTURES) + "/" + name; }
+
+TempDir::TempDir(const std::string& prefix) {
+    FPath = std::filesystem::temp_directory_path() /
+            (prefix + "-" + std::to_string(::getpid()) + "-" +
+             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(FPath);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(FPath, ignored);
+}
 
 CliRun Shell(const std::string& command) {
     FILE* pipe = popen((command + " 2>&1").c_str(), "r");

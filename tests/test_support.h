@@ -2,6 +2,7 @@
 // offsets, loading from memory, and a canonical text form of objects.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
@@ -59,6 +60,20 @@ std::string Dump(const TzpPDFObject* object);
 
 std::string ReadFile(const std::string& path);
 std::string FixturePath(const std::string& name);
+
+// A folder of its own for one test (the prefix, the process and the test's
+// name), removed with everything in it at the end.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix);
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& Path() const { return FPath; }
+
+private:
+    std::filesystem::path FPath;
+};
 
 // A shell command's exit status (-1 when it did not exit) and what it
 // printed, standard output and standard error together.

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/render/render_support.h"
+#include "tests/test_support.h"
 
 namespace tolvane {
 namespace {
@@ -24,26 +25,8 @@ namespace fs = std::filesystem;
 
 bool HavePdftoppm() { return std::system("pdftoppm -v > /dev/null 2>&1") == 0; }
 
-// A directory of its own, removed at the end.
-class TempDir {
-public:
-    TempDir() {
-        FPath = fs::temp_directory_path() / ("tolvane-peer-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(FPath);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(FPath, ignored);
-    }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
 // Page `page` of the file as pdftoppm draws its crop box at 96 dpi.
-QImage PeerImage(const std::string& pdf, int page, const TempDir& dir) {
+QImage PeerImage(const std::string& pdf, int page, const test::TempDir& dir) {
     const fs::path prefix = dir.Path() / ("p" + std::to_string(page));
     const std::string command = "pdftoppm -q -r 96 -png -cropbox -singlefile -f " + std::to_string(page) + " -l " +
                                 std::to_string(page) + " '" + pdf + "' '" + prefix.string() + "'";
@@ -113,7 +96,7 @@ TEST_P(RenderPeer, AgreesWithPdftoppm) {
     const std::string pdf = test::FixturePath(std::string("render/") + c.File);
     auto doc = test::LoadPdf(test::ReadFile(pdf));
     ASSERT_TRUE(doc);
-    const TempDir dir;
+    const test::TempDir dir("tolvane-peer");
     const QImage peer = PeerImage(pdf, c.Page, dir);
     ASSERT_FALSE(peer.isNull());
     ASSERT_GT(test::InkedPixels(peer), 1000);

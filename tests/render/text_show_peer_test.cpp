@@ -24,23 +24,6 @@ namespace fs = std::filesystem;
 constexpr int kInk = 160;   // a gray darker than this is ink
 constexpr int kSlack = 4;   // pixels a line may move and still be found
 
-class TempDir {
-public:
-    TempDir() {
-        FPath = fs::temp_directory_path() / ("tolvane-textpeer-" + std::to_string(::getpid()) + "-" +
-                                             testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(FPath);
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(FPath, ignored);
-    }
-    const fs::path& Path() const { return FPath; }
-
-private:
-    fs::path FPath;
-};
-
 // The darkest channel of every pixel.
 struct TGray {
     int Width = 0, Height = 0;
@@ -152,7 +135,7 @@ TEST_P(TextShowPeer, ConvertedTextLandsWherePdftoppmDrawsIt) {
     const TPeerCase& c = GetParam();
     if (c.Needs && !CoveringFamily("Arial", 0, c.Needs))
         GTEST_SKIP() << "no installed font has these characters (fonts-droid-fallback)";
-    const TempDir dir;
+    const test::TempDir dir("tolvane-textpeer");
     const std::string pdf = test::FixturePath(c.Fixture);
     const std::string page = std::to_string(c.Page);
     const std::string ours = std::string(TOLVANE_BINARY) + " convert '" + pdf + "' --to png --pages " + page +
