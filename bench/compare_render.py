@@ -43,6 +43,8 @@ import sys
 import tempfile
 import zlib
 
+from bench_files import manifest_passwords
+
 INK = 160          # a pixel darker than this is ink
 CELL = 4           # side of the blur cells
 CELL_DIFF = 48     # mean darkness difference of a differing cell
@@ -255,22 +257,6 @@ def compare(ours, ref):
 
 
 # ---- drawing ----
-
-def manifest_passwords(paths):
-    passwords = {}
-    for folder in {os.path.dirname(os.path.abspath(p)) for p in paths}:
-        manifest = os.path.join(folder, "MANIFEST.tsv")
-        if not os.path.exists(manifest):
-            continue
-        with open(manifest, encoding="utf-8") as f:
-            header = f.readline().rstrip("\n").split("\t")
-            for line in f:
-                row = dict(zip(header, line.rstrip("\n").split("\t")))
-                for feature in row.get("features", "").split(","):
-                    if feature.startswith("user-password="):
-                        passwords[os.path.join(folder, row["file"])] = feature.split("=", 1)[1]
-    return passwords
-
 
 def numbered(folder, prefix, suffix):
     """Files prefix<N>suffix of a folder by page number N."""
