@@ -20,8 +20,6 @@ constexpr std::uint32_t kRopDestination = 0x00AA0029;
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
-std::int32_t Clamp32(std::int64_t v) { return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX)); }
-
 QRgb ToQRgb(TColorRef c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); }
 
 // The source rectangle (top-down pixel coordinates; negative extents
@@ -30,7 +28,7 @@ QImage PickSource(const TzpDib& dib, std::int64_t x, std::int64_t y, std::int64_
     const bool mirrorX = cx < 0, mirrorY = cy < 0;
     if (mirrorX) x += cx;
     if (mirrorY) y += cy;
-    const TzpRect source{Clamp32(x), Clamp32(y), Clamp32(x + std::llabs(cx)), Clamp32(y + std::llabs(cy))};
+    const TzpRect source{ClampToInt32(x), ClampToInt32(y), ClampToInt32(x + std::llabs(cx)), ClampToInt32(y + std::llabs(cy))};
     QPoint origin;
     QImage image = DibToImage(dib, source, origin);
     if (image.isNull() || (!mirrorX && !mirrorY)) return image;
@@ -47,54 +45,25 @@ bool TzpMetafileRun::TakePixels(const QImage& image) {
 }
 
 void TzpMetafileRun::Blt(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);  // bounds
-    const std::int32_t xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
-    const std::uint32_t rop = r.U32();
-    const std::int32_t xSrc = r.I32(), ySrc = r.I32();
-    r.Skip(24 + 4);  // source transform, background colour
-    const std::uint32_t usage = r.U32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    std::int32_t cxSrc = cxDest, cySrc = cyDest;
-    if (record.Type == EMR_STRETCHBLT) {
-        cxSrc = r.I32();
-        cySrc = r.I32();
-    }
-    if (!r.Ok()) return;
-    const TzpRect dest{xDest, yDest, Clamp32(std::int64_t{xDest} + cxDest), Clamp32(std::int64_t{yDest} + cyDest)};
-    if (cbBmi == 0) {
-        PatternRect(dest, rop);
-        return;
-    }
-    if (!FHost.ImageSwitch) return;
-    TzpLEReader v(record.Data);
-    const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
-    if (!dib) return;
-    // Source coordinates of these records count from the top row.
-    PlaceImage(PickSource(*dib, xSrc, ySrc, cxSrc, cySrc), dest, rop, true);
+    if (const std::optional<TzpEmrBitmapTransfer> t = ReadBitBlt(record.Type, record.Data)) Transfer(record, *t, false);
 }
 
 void TzpMetafileRun::StretchDib(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);  // bounds
-    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
-    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    const std::uint32_t usage = r.U32(), rop = r.U32();
-    const std::int32_t cxDest = r.I32(), cyDest = r.I32();
-    if (!r.Ok()) return;
-    const TzpRect dest{xDest, yDest, Clamp32(std::int64_t{xDest} + cxDest), Clamp32(std::int64_t{yDest} + cyDest)};
-    if (cbBmi == 0) {
-        PatternRect(dest, rop);
+    if (const std::optional<TzpEmrBitmapTransfer> t = ReadStretchDIBits(record.Data)) Transfer(record, *t, true);
+}
+
+void TzpMetafileRun::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& t, bool rowsFromBottom) {
+    if (t.InfoSize == 0) {
+        PatternRect(t.Dest, t.Rop);
         return;
     }
     if (!FHost.ImageSwitch) return;
-    TzpLEReader v(record.Data);
-    const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
+    const std::optional<TzpDib> dib = ReadTransferDib(record.Data, t);
     if (!dib) return;
-    // The record counts rows from the bottom of a bottom-up bitmap.
-    const std::int64_t top = dib->Height > 0 ? std::int64_t{dib->Height} - ySrc - cySrc : ySrc;
-    PlaceImage(PickSource(*dib, xSrc, top, cxSrc, cySrc), dest, rop, true);
+    // STRETCHDIBITS counts rows from the bottom of a bottom-up bitmap; the others from the top.
+    const std::int64_t top =
+        rowsFromBottom && dib->Height > 0 ? std::int64_t{dib->Height} - t.YSrc - t.CySrc : std::int64_t{t.YSrc};
+    PlaceImage(PickSource(*dib, t.XSrc, top, t.CxSrc, t.CySrc), t.Dest, t.Rop, true);
 }
 
 void TzpMetafileRun::PlaceImage(QImage image, const TzpRect& dest, std::uint32_t rop, bool combine) {

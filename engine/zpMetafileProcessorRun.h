@@ -22,6 +22,7 @@
 #include "engine/zpProcessorHost.h"
 #include "platform/gdi/zpAffine.h"
 #include "platform/gdi/zpEmfReader.h"
+#include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/gdi/zpTextMeasurer.h"
 #include "platform/vcl/zpBitmap.h"
@@ -135,6 +136,8 @@ private:
     // ---- Images and fills (zpMetafileProcessorImages.cpp) ----
     void Blt(const TzpEmfRecord& record);
     void StretchDib(const TzpEmfRecord& record);
+    // A transfer read from either kind of record: a fill without a source, or its bitmap placed.
+    void Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& transfer, bool rowsFromBottom);
     void SetDibToDevice(const TzpEmfRecord& record);
     // A transfer without a source bitmap: the logical rectangle painted by the raster operation.
     void PatternRect(const TzpRect& logical, std::uint32_t rop);

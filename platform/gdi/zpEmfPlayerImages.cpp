@@ -50,52 +50,27 @@ void TzpEmfPlayer::PatternFill(const TzpRect& rect, std::uint32_t rop) {
 }
 
 void TzpEmfPlayer::Blt(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);
-    const std::int32_t xDest = r.I32(), yDest = r.I32(), cxDest = r.I32(), cyDest = r.I32();
-    const std::uint32_t rop = r.U32();
-    const std::int32_t xSrc = r.I32(), ySrc = r.I32();
-    r.Skip(24 + 4);  // source transform, background colour
-    const std::uint32_t usage = r.U32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    std::int32_t cxSrc = cxDest, cySrc = cyDest;
-    if (record.Type == EMR_STRETCHBLT) {
-        cxSrc = r.I32();
-        cySrc = r.I32();
-    }
-    if (!r.Ok()) return;
-    const TzpRect dest{xDest, yDest, xDest + cxDest, yDest + cyDest};
-    if (cbBmi == 0) {
-        PatternFill(dest, rop);
-        return;
-    }
-    TzpLEReader v(record.Data);
-    const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
-    if (!dib) return;
-    // Source coordinates of these records count from the top row.
-    FTarget.StretchDIBits(dest, {xSrc, ySrc, xSrc + cxSrc, ySrc + cySrc}, *dib, rop);
+    if (const std::optional<TzpEmrBitmapTransfer> t = ReadBitBlt(record.Type, record.Data)) Transfer(record, *t, false);
 }
 
 void TzpEmfPlayer::StretchDib(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);
-    const std::int32_t xDest = r.I32(), yDest = r.I32(), xSrc = r.I32(), ySrc = r.I32();
-    const std::int32_t cxSrc = r.I32(), cySrc = r.I32();
-    const std::uint32_t offBmi = r.U32(), cbBmi = r.U32(), offBits = r.U32(), cbBits = r.U32();
-    const std::uint32_t usage = r.U32(), rop = r.U32();
-    const std::int32_t cxDest = r.I32(), cyDest = r.I32();
-    if (!r.Ok()) return;
-    const TzpRect dest{xDest, yDest, xDest + cxDest, yDest + cyDest};
-    if (cbBmi == 0) {
-        PatternFill(dest, rop);
+    if (const std::optional<TzpEmrBitmapTransfer> t = ReadStretchDIBits(record.Data)) Transfer(record, *t, true);
+}
+
+void TzpEmfPlayer::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& t, bool rowsFromBottom) {
+    if (t.InfoSize == 0) {
+        PatternFill(t.Dest, t.Rop);
         return;
     }
-    TzpLEReader v(record.Data);
-    const std::optional<TzpDib> dib = ReadDib(v.BytesAt(offBmi, cbBmi), v.BytesAt(offBits, cbBits), usage);
+    const std::optional<TzpDib> dib = ReadTransferDib(record.Data, t);
     if (!dib) return;
-    // The record counts rows from the bottom of a bottom-up bitmap.
-    const std::int32_t top = dib->Height > 0 ? dib->Height - ySrc - cySrc : ySrc;
-    FTarget.StretchDIBits(dest, {xSrc, top, xSrc + cxSrc, top + cySrc}, *dib, rop);
+    // STRETCHDIBITS counts rows from the bottom of a bottom-up bitmap; the others from the top.
+    const std::int32_t top = rowsFromBottom && dib->Height > 0
+                                 ? ClampToInt32(std::int64_t{dib->Height} - t.YSrc - t.CySrc)
+                                 : t.YSrc;
+    const TzpRect source{t.XSrc, top, ClampToInt32(std::int64_t{t.XSrc} + t.CxSrc),
+                         ClampToInt32(std::int64_t{top} + t.CySrc)};
+    FTarget.StretchDIBits(t.Dest, source, *dib, t.Rop);
 }
 
 void TzpEmfPlayer::SetDibToDevice(const TzpEmfRecord& record) {

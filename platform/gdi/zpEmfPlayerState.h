@@ -12,6 +12,7 @@
 
 #include "platform/gdi/zpDeviceContext.h"
 #include "platform/gdi/zpEmfReader.h"
+#include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpEnhMetafile.h"
 #include "platform/gdi/zpMemoryDC.h"
 
@@ -45,6 +46,8 @@ private:
     void Text(const TzpEmfRecord& record, bool wide);
     void Blt(const TzpEmfRecord& record);
     void StretchDib(const TzpEmfRecord& record);
+    // A transfer read from either kind of record: a fill without a source, or its bitmap placed.
+    void Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& transfer, bool rowsFromBottom);
     void SetDibToDevice(const TzpEmfRecord& record);
     void PatternFill(const TzpRect& rect, std::uint32_t rop);
     // The average colour of a pattern bitmap, for pattern brushes drawn solid.

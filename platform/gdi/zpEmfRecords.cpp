@@ -418,4 +418,64 @@ std::optional<TzpEmrCreateFont> ReadExtCreateFontIndirectW(std::span<const std::
     return font;
 }
 
+namespace {
+
+TzpRect TransferDest(std::int32_t x, std::int32_t y, std::int32_t cx, std::int32_t cy) {
+    return {x, y, ClampToInt32(std::int64_t{x} + cx), ClampToInt32(std::int64_t{y} + cy)};
+}
+
+}  // namespace
+
+std::optional<TzpEmrBitmapTransfer> ReadBitBlt(std::uint32_t type, std::span<const std::uint8_t> record) {
+    TzpLEReader r(record, kEmfRecordHeaderSize);
+    r.Skip(16);  // bounds
+    const std::int32_t x = r.I32(), y = r.I32(), cx = r.I32(), cy = r.I32();
+    TzpEmrBitmapTransfer t;
+    t.Dest = TransferDest(x, y, cx, cy);
+    t.Rop = r.U32();
+    t.XSrc = r.I32();
+    t.YSrc = r.I32();
+    r.Skip(24 + 4);  // source transform, background colour
+    t.Usage = r.U32();
+    t.InfoOffset = r.U32();
+    t.InfoSize = r.U32();
+    t.BitsOffset = r.U32();
+    t.BitsSize = r.U32();
+    t.CxSrc = cx;
+    t.CySrc = cy;
+    if (type == EMR_STRETCHBLT) {
+        t.CxSrc = r.I32();
+        t.CySrc = r.I32();
+    }
+    if (!r.Ok()) return std::nullopt;
+    return t;
+}
+
+std::optional<TzpEmrBitmapTransfer> ReadStretchDIBits(std::span<const std::uint8_t> record) {
+    TzpLEReader r(record, kEmfRecordHeaderSize);
+    r.Skip(16);  // bounds
+    const std::int32_t x = r.I32(), y = r.I32();
+    TzpEmrBitmapTransfer t;
+    t.XSrc = r.I32();
+    t.YSrc = r.I32();
+    t.CxSrc = r.I32();
+    t.CySrc = r.I32();
+    t.InfoOffset = r.U32();
+    t.InfoSize = r.U32();
+    t.BitsOffset = r.U32();
+    t.BitsSize = r.U32();
+    t.Usage = r.U32();
+    t.Rop = r.U32();
+    const std::int32_t cx = r.I32(), cy = r.I32();
+    if (!r.Ok()) return std::nullopt;
+    t.Dest = TransferDest(x, y, cx, cy);
+    return t;
+}
+
+std::optional<TzpDib> ReadTransferDib(std::span<const std::uint8_t> record, const TzpEmrBitmapTransfer& transfer) {
+    TzpLEReader v(record);
+    return ReadDib(v.BytesAt(transfer.InfoOffset, transfer.InfoSize), v.BytesAt(transfer.BitsOffset, transfer.BitsSize),
+                   transfer.Usage);
+}
+
 }  // namespace tolvane

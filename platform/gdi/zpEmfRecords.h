@@ -192,4 +192,27 @@ struct TzpEmrCreateFont {
 };
 std::optional<TzpEmrCreateFont> ReadExtCreateFontIndirectW(std::span<const std::uint8_t> record);
 
+// A 64-bit sum brought back into 32 bits (coordinates of hostile records).
+inline std::int32_t ClampToInt32(std::int64_t v) {
+    return static_cast<std::int32_t>(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
+}
+
+// EMR_BITBLT, EMR_STRETCHBLT (and the fields EMR_MASKBLT starts with) and
+// EMR_STRETCHDIBITS: where the bitmap goes (its right and bottom kept
+// within 32 bits), the part of the bitmap taken as written (STRETCHDIBITS
+// counts its rows from the bottom of a bottom-up bitmap, the others from
+// the top), the raster operation and where the bitmap lies in the record.
+// InfoSize 0: a transfer without a source.
+struct TzpEmrBitmapTransfer {
+    TzpRect Dest;
+    std::int32_t XSrc = 0, YSrc = 0, CxSrc = 0, CySrc = 0;
+    std::uint32_t Rop = 0, Usage = 0;
+    std::uint32_t InfoOffset = 0, InfoSize = 0, BitsOffset = 0, BitsSize = 0;
+    bool operator==(const TzpEmrBitmapTransfer&) const = default;
+};
+std::optional<TzpEmrBitmapTransfer> ReadBitBlt(std::uint32_t type, std::span<const std::uint8_t> record);
+std::optional<TzpEmrBitmapTransfer> ReadStretchDIBits(std::span<const std::uint8_t> record);
+// The transfer's bitmap (ReadDib's nullopt for one outside the record or unsound).
+std::optional<TzpDib> ReadTransferDib(std::span<const std::uint8_t> record, const TzpEmrBitmapTransfer& transfer);
+
 }  // namespace tolvane

@@ -941,6 +941,54 @@ TEST(EmfRecords, ObjectRecordsAreReadAsWritten) {
     }
 }
 
+// The bitmap transfers read as written, whichever record carries them; a
+// destination that runs past 32 bits stops at its edge.
+TEST(EmfRecords, TransferRecordsAreReadAsWritten) {
+    const auto blt = [](std::uint32_t type, std::uint32_t x, std::uint32_t cx) {
+        return ObjectRecord(type, [=](TzpLEWriter& o) {
+            U32s(o, {0, 0, 0, 0, x, 20, cx, 0xFFFFFFF6, SRCCOPY, 3, 4});  // bounds, dest, rop, source origin
+            o.Zeros(24);                                                  // source transform
+            U32s(o, {0xFFFFFF, DIB_PAL_COLORS, 108, 40, 148, 16});        // background, usage, bitmap
+            if (type == EMR_STRETCHBLT) U32s(o, {7, 0xFFFFFFF8});         // source extent
+        });
+    };
+    const auto stretchDib = ObjectRecord(EMR_STRETCHDIBITS, {0, 0, 0, 0, 10, 20, 3, 4, 5, 6, 80, 40, 120, 16,
+                                                             DIB_RGB_COLORS, SRCPAINT, 30, 0xFFFFFFF6});
+    const auto bitBlt = +[](std::span<const std::uint8_t> r) { return ReadBitBlt(EMR_BITBLT, r); };
+    const auto stretchBlt = +[](std::span<const std::uint8_t> r) { return ReadBitBlt(EMR_STRETCHBLT, r); };
+    const TzpEmrBitmapTransfer bitBltRead{{10, 20, 40, 10}, 3, 4, 30, -10, SRCCOPY, DIB_PAL_COLORS, 108, 40, 148, 16};
+    TzpEmrBitmapTransfer stretchBltRead = bitBltRead;
+    stretchBltRead.CxSrc = 7;
+    stretchBltRead.CySrc = -8;
+    TzpEmrBitmapTransfer farRead = bitBltRead;
+    farRead.Dest = {0x7FFFFFF0, 20, INT32_MAX, 10};
+    farRead.CxSrc = 100;
+
+    struct TzpCase {
+        const char* Name;
+        std::vector<std::uint8_t> Record;
+        std::size_t Needed;
+        TzpReadCheck Check;
+    };
+    const TzpCase cases[] = {
+        {"bit-block transfer", blt(EMR_BITBLT, 10, 30), 100, Reads(bitBlt, bitBltRead)},
+        {"stretched transfer", blt(EMR_STRETCHBLT, 10, 30), 108, Reads(stretchBlt, stretchBltRead)},
+        {"destination past 32 bits", blt(EMR_BITBLT, 0x7FFFFFF0, 100), 100, Reads(bitBlt, farRead)},
+        {"stretched bitmap", stretchDib, 80,
+         Reads(ReadStretchDIBits, TzpEmrBitmapTransfer{{10, 20, 40, 10}, 3, 4, 5, 6, SRCPAINT, DIB_RGB_COLORS, 80, 40,
+                                                       120, 16})},
+    };
+    for (const TzpCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::span<const std::uint8_t> record(c.Record);
+        ASSERT_EQ(c.Check(record), std::optional<bool>(true));
+        for (std::size_t size = 0; size < record.size(); ++size) {
+            SCOPED_TRACE(size);
+            EXPECT_EQ(c.Check(record.first(size)).has_value(), size >= c.Needed);
+        }
+    }
+}
+
 // A pattern brush's bitmap lies where the record's offsets say; offsets or
 // sizes that leave the record give no bitmap.
 TEST(EmfRecords, PatternBrushBitmapIsReadWhereTheRecordSays) {
