@@ -864,6 +864,28 @@ TzpReadCheck Reads(std::optional<T> (*read)(std::span<const std::uint8_t>), T ex
     };
 }
 
+struct TzpReadCase {
+    const char* Name;
+    std::vector<std::uint8_t> Record;
+    std::size_t Needed;  // the shortest record that reads
+    TzpReadCheck Check;
+};
+
+// Each record reads as expected whole, and reads (or not) when cut short as
+// its shortest readable size says.
+void CheckReadCases(std::span<const TzpReadCase> cases) {
+    for (const TzpReadCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::span<const std::uint8_t> record(c.Record);
+        // Stop at the first misread: a reader without its cap would not finish a hostile case.
+        ASSERT_EQ(c.Check(record), std::optional<bool>(true));
+        for (std::size_t size = 0; size < record.size(); ++size) {
+            SCOPED_TRACE(size);
+            EXPECT_EQ(c.Check(record.first(size)).has_value(), size >= c.Needed);
+        }
+    }
+}
+
 std::vector<std::uint8_t> ObjectRecord(std::uint32_t type, const std::function<void(TzpLEWriter&)>& fill) {
     TzpLEWriter w;
     test::AddRecord(w, type, fill);
@@ -900,13 +922,7 @@ TEST(EmfRecords, ObjectRecordsAreReadAsWritten) {
     font.FaceName = u"Tolvane Sans";
     const std::vector<std::uint8_t> fullPen = extPen(3, 3);
 
-    struct TzpCase {
-        const char* Name;
-        std::vector<std::uint8_t> Record;
-        std::size_t Needed;  // the shortest record that reads
-        TzpReadCheck Check;
-    };
-    const TzpCase cases[] = {
+    const TzpReadCase cases[] = {
         {"pen", ObjectRecord(EMR_CREATEPEN, {7, PS_GEOMETRIC | PS_DASH | 0x200, 0xFFFFFFFB, 99, 0xFF00FF00}),
          kEmrCreatePenSize, Reads(ReadCreatePen, TzpEmrCreatePen{7, PS_GEOMETRIC | PS_DASH | 0x200, -5, 0xFF00FF00})},
         {"brush", ObjectRecord(EMR_CREATEBRUSHINDIRECT, {9, BS_HATCHED, 0x80123456, 77}), kEmrCreateBrushSize,
@@ -929,16 +945,7 @@ TEST(EmfRecords, ObjectRecordsAreReadAsWritten) {
         {"extended pen with a hostile count", extPen(0xFFFFFFFF, 20), 44,
          Reads(ReadExtCreatePen, extPenWith(dashes(kMaxStyleEntries)))},
     };
-    for (const TzpCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::span<const std::uint8_t> record(c.Record);
-        // Stop at the first misread: a reader without its cap would not finish the hostile case.
-        ASSERT_EQ(c.Check(record), std::optional<bool>(true));
-        for (std::size_t size = 0; size < record.size(); ++size) {
-            SCOPED_TRACE(size);
-            EXPECT_EQ(c.Check(record.first(size)).has_value(), size >= c.Needed);
-        }
-    }
+    CheckReadCases(cases);
 }
 
 // The bitmap transfers read as written, whichever record carries them; a
@@ -964,13 +971,7 @@ TEST(EmfRecords, TransferRecordsAreReadAsWritten) {
     farRead.Dest = {0x7FFFFFF0, 20, INT32_MAX, 10};
     farRead.CxSrc = 100;
 
-    struct TzpCase {
-        const char* Name;
-        std::vector<std::uint8_t> Record;
-        std::size_t Needed;
-        TzpReadCheck Check;
-    };
-    const TzpCase cases[] = {
+    const TzpReadCase cases[] = {
         {"bit-block transfer", blt(EMR_BITBLT, 10, 30), 100, Reads(bitBlt, bitBltRead)},
         {"stretched transfer", blt(EMR_STRETCHBLT, 10, 30), 108, Reads(stretchBlt, stretchBltRead)},
         {"destination past 32 bits", blt(EMR_BITBLT, 0x7FFFFFF0, 100), 100, Reads(bitBlt, farRead)},
@@ -978,15 +979,7 @@ TEST(EmfRecords, TransferRecordsAreReadAsWritten) {
          Reads(ReadStretchDIBits, TzpEmrBitmapTransfer{{10, 20, 40, 10}, 3, 4, 5, 6, SRCPAINT, DIB_RGB_COLORS, 80, 40,
                                                        120, 16})},
     };
-    for (const TzpCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::span<const std::uint8_t> record(c.Record);
-        ASSERT_EQ(c.Check(record), std::optional<bool>(true));
-        for (std::size_t size = 0; size < record.size(); ++size) {
-            SCOPED_TRACE(size);
-            EXPECT_EQ(c.Check(record.first(size)).has_value(), size >= c.Needed);
-        }
-    }
+    CheckReadCases(cases);
 }
 
 // A pattern brush's bitmap lies where the record's offsets say; offsets or
