@@ -5,7 +5,7 @@
 #include "app/zpOutputExceptions.h"
 #include "engine/zpCstDocEng.h"
 #include "engine/zpDocUtils.h"
-#include "pdf/zpPDFDoc.h"
+#include "render/zpPDFDoc.h"
 #include "writers/zpCstGfxEng.h"
 
 namespace tolvane {

@@ -1,7 +1,7 @@
 #include "app/zpOutputTypes.h"
 
 #include "engine/zpCstDocEng.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 #include "writers/zpBMPEng.h"
 #include "writers/zpJPEGEng.h"
 #include "writers/zpMetafileEng.h"

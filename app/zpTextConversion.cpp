@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "engine/zpDocUtils.h"
-#include "pdf/zpPDFDoc.h"
-#include "pdf/zpPDFExceptions.h"
-#include "render/zpTextExtraction.h"
+#include "render/zpPDFDoc.h"
+#include "base/zpPDFExceptions.h"
+#include "render/text/zpTextExtraction.h"
 
 namespace tolvane {
 

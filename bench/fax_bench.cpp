@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "render/zpFaxDecode.h"
+#include "render/images/zpFaxDecode.h"
 
 namespace {
 

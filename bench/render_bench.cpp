@@ -22,7 +22,7 @@
 #include <memory>
 #include <string>
 
-#include "pdf/zpPDFDoc.h"
+#include "render/zpPDFDoc.h"
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/vcl/zpBitmap.h"
 #include "platform/vcl/zpMetafile.h"

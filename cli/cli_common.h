@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "pdf/zpPDFDoc.h"
+#include "render/zpPDFDoc.h"
 
 namespace tolvane::cli {
 

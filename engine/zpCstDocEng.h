@@ -26,7 +26,7 @@
 #include "engine/zpEngineSettings.h"
 #include "engine/zpEngineTypes.h"
 #include "engine/zpProcessorHost.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 #include "platform/vcl/zpBitmap.h"
 #include "platform/vcl/zpMetafile.h"
 

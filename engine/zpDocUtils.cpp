@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

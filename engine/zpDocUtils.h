@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "engine/zpCstDocEng.h"
-#include "pdf/zpPDFTypes.h"
+#include "base/zpPDFTypes.h"
 
 namespace tolvane {
 

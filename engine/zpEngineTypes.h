@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "pdf/zpPDFTypes.h"
+#include "base/zpPDFTypes.h"
 #include "platform/vcl/zpVclTypes.h"
 
 namespace tolvane {

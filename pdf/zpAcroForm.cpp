@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "pdf/zpPDFObjectStore.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 #include "pdf/zpStreamReader.h"
 
 namespace tolvane {

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

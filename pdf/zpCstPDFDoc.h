@@ -14,15 +14,15 @@
 #include <vector>
 
 #include "pdf/zpAcroForm.h"
-#include "pdf/zpClasses.h"
+#include "base/zpClasses.h"
 #include "pdf/zpMappedFile.h"
 #include "pdf/zpMemoryStream.h"
 #include "pdf/zpPDFCatalog.h"
 #include "pdf/zpPDFCrypt.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFLimits.h"
 #include "pdf/zpPDFObjectStore.h"
 #include "pdf/zpPDFObjects.h"
-#include "pdf/zpPDFTypes.h"
+#include "base/zpPDFTypes.h"
 #include "pdf/zpResolved.h"
 #include "pdf/zpStreamReader.h"
 

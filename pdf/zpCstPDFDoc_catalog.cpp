@@ -1,7 +1,7 @@
 // The catalog, the page tree with inheritance, named destinations, the
 // outline tree and the information dictionary.
 #include "pdf/zpCstPDFDoc.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 // Resolution of objects through the store and, while loading, the file.
 #include "pdf/zpCstPDFDoc.h"
 #include "pdf/zpFilters.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -3,8 +3,8 @@
 
 #include "pdf/zpCstPDFDoc.h"
 #include "pdf/zpFilters.h"
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

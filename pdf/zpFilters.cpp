@@ -4,7 +4,7 @@
 #include <climits>
 
 #include "pdf/zpFilters_internal.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjects.h"
 
 namespace tolvane {

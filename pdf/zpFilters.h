@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "pdf/zpMemoryStream.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFLimits.h"
 
 namespace tolvane {
 

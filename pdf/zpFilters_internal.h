@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane::filters_detail {
 

@@ -12,7 +12,7 @@
 
 #include "pdf/zpFilters.h"
 #include "pdf/zpFilters_internal.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "pdf/zpFilters.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

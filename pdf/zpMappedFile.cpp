@@ -5,7 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

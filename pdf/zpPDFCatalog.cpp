@@ -1,6 +1,6 @@
 #include "pdf/zpPDFCatalog.h"
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "pdf/zpMD5.h"
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
 #include "pdf/zpRC4.h"
 
 namespace tolvane {

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "pdf/zpPDFCrypt.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "pdf/zpPDFCrypt.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #include "pdf/zpPDFObjectStore.h"
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 #include "pdf/zpPDFObjects.h"
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

@@ -1,7 +1,7 @@
 // Checked downcasts of the object family.
 #pragma once
 
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

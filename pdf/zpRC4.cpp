@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

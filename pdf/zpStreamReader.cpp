@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "pdf/zpPDFCrypt.h"
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFLimits.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

@@ -11,7 +11,7 @@
 
 #include "pdf/zpMemoryStream.h"
 #include "pdf/zpPDFObjects.h"
-#include "pdf/zpPDFTypes.h"
+#include "base/zpPDFTypes.h"
 
 namespace tolvane {
 

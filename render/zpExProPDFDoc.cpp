@@ -7,8 +7,8 @@
 #include <optional>
 #include <unordered_set>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/vcl/zpCanvas.h"
 

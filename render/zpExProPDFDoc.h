@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "pdf/zpCstPDFDoc.h"
-#include "render/zpContentParser.h"
-#include "render/zpTextShowEvents.h"
+#include "render/content/zpContentParser.h"
+#include "render/text/zpTextShowEvents.h"
 
 namespace tolvane {
 

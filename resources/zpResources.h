@@ -18,8 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

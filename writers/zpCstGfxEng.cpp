@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/gdi/zpBitmapDC.h"
 #include "platform/gdi/zpEmfPlayer.h"

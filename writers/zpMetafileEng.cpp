@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 #include "platform/gdi/zpWmfWriter.h"
 
 namespace tolvane {

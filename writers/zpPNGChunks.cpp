@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 

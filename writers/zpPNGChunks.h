@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane {
 

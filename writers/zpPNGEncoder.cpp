@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 #include "writers/zpPNGChunks.h"
 
 namespace tolvane {

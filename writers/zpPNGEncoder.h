@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 #include "platform/gdi/zpGdiTypes.h"
 
 namespace tolvane {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "engine/zpCstDocEng.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane::enginetest {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "pdf/zpPDFCrypt.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjects.h"
 
 namespace {

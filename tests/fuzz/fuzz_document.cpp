@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "pdf/zpPDFDoc.h"
-#include "pdf/zpPDFExceptions.h"
+#include "render/zpPDFDoc.h"
+#include "base/zpPDFExceptions.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <span>
 
-#include "pdf/zpPDFExceptions.h"
-#include "render/zpFaxDecode.h"
+#include "base/zpPDFExceptions.h"
+#include "render/images/zpFaxDecode.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "pdf/zpFilters.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjects.h"
 
 namespace {

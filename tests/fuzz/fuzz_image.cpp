@@ -9,10 +9,10 @@
 #include <cstring>
 #include <span>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
 #include "pdf/zpStreamReader.h"
-#include "render/zpPDFImage.h"
+#include "render/images/zpPDFImage.h"
 
 namespace {
 

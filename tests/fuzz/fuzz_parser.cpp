@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "pdf/zpMemoryStream.h"
-#include "pdf/zpPDFExceptions.h"
+#include "base/zpPDFExceptions.h"
 #include "pdf/zpStreamReader.h"
 
 namespace {

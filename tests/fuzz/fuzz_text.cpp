@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "render/zpCMap.h"
-#include "render/zpFontMatch.h"
-#include "render/zpGlyphList.h"
-#include "render/zpPDFEncoding.h"
-#include "render/zpTextDecode.h"
-#include "render/zpToUnicode.h"
+#include "render/fonts/zpCMap.h"
+#include "render/fonts/zpFontMatch.h"
+#include "render/fonts/zpGlyphList.h"
+#include "render/fonts/zpPDFEncoding.h"
+#include "render/text/zpTextDecode.h"
+#include "render/fonts/zpToUnicode.h"
 
 namespace {
 

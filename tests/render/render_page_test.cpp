@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFLimits.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
 #include "tests/render/render_support.h"
 
 namespace tolvane {

@@ -12,7 +12,7 @@
 #include "platform/vcl/zpBitmap.h"
 #include "platform/vcl/zpCanvas.h"
 #include "platform/vcl/zpMetafile.h"
-#include "render/zpContentParser.h"
+#include "render/content/zpContentParser.h"
 #include "render/zpExProPDFDoc.h"
 #include "tests/test_support.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "pdf/zpPDFExceptions.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
 #include "writers/zpPNGChunks.h"
 #include "writers/zpPNGEncoder.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/zpCstDocEng.h"
-#include "pdf/zpPDFUtils.h"
+#include "base/zpPDFUtils.h"
 
 namespace tolvane::writertest {
 

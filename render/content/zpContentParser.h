@@ -1,0 +1,332 @@
+// The content-stream interpreter: reads one content stream (a page's, a
+// form XObject's or a widget appearance's), splits it into tokens, keeps the
+// operands on a stack and carries out every operator at once on the
+// document's drawing surface. It owns the graphics state of its stream.
+//
+// Coordinates reach the surface in a flipped user space: the PDF point
+// (x, y) is passed as (x, -y), and a PDF matrix [a b c d e f] reaches the
+// world transform as (a, -b, -c, d, e, -f). The page's starting transform
+// (the page base) maps that space onto the canvas in points, y downwards.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/zpMemoryStream.h"
+#include "base/zpPDFExceptions.h"
+#include "pdf/zpPDFObjects.h"
+#include "platform/gdiplus/zpGPGraphics.h"
+#include "platform/gdiplus/zpGPPath.h"
+#include "render/content/zpGraphicalState.h"
+
+namespace tolvane {
+
+class TzpExProPDFDocument;
+struct TzpSelectedFont;
+struct TzpDecodedText;
+struct TzpTextRun;
+struct TzpTextShowState;
+
+// A content stream that cannot go on (too few operands, Q without q, ...).
+class EContentStreamError : public EPDFException {
+public:
+    explicit EContentStreamError(const std::string& message) : EPDFException(message) {}
+};
+
+enum class TzpContentMode : std::uint8_t { cmPage, cmForm, cmWidget };
+
+// Every operator of the interpreter's table. Any other token is an operand.
+enum class TzpContentOp : std::uint8_t {
+    None,
+    // colour and transparency
+    g, G, rg, RG, k, K, cs, CS, sc, scn, SC, SCN, gs,
+    // state and transform
+    q, Q, cm,
+    // line style
+    w, j, J, M, d, i,
+    // path construction
+    m, l, c, v, y, re, h,
+    // painting and clipping
+    S, s, f, F, fStar, B, BStar, b, bStar, n, W, WStar,
+    // XObjects
+    Do,
+    // text
+    BT, ET, Tf, Tc, Tw, TL, Ts, Tz, Tr, Td, TD, TStar, Tm, Tj, TJ, Quote,
+    // operands dropped, inline images, marked content
+    d0, d1, sh, ID, BX, EX, BMC, BDC, EMC, DP, MP, EI,
+};
+
+// The operator a token names, or None for an operand.
+TzpContentOp LookupContentOperator(std::string_view token);
+// The operator's token ("" for None).
+std::string_view ContentOperatorName(TzpContentOp op);
+// The operands an operator needs on the stack before it runs (sc, scn, SC
+// and SCN: 0, their handlers take what the colour space asks for).
+int ContentOperatorOperands(TzpContentOp op);
+
+// Where a page lies on the canvas: its size in points (after rotation) and
+// the transform from the flipped user space to canvas points.
+struct TzpPageGeometry {
+    double Width = 612;
+    double Height = 792;
+    TGPAffine Base{1, 0, 0, 1, 0, 792};
+};
+
+class TzpPDFContentStreamParser {
+public:
+    // Without content: the caller loads it with LoadContent.
+    TzpPDFContentStreamParser();
+    // A private copy of the whole stream, from its start.
+    explicit TzpPDFContentStreamParser(const TzpMemoryStream& stream);
+    explicit TzpPDFContentStreamParser(Bytes content);
+    ~TzpPDFContentStreamParser();
+    TzpPDFContentStreamParser(const TzpPDFContentStreamParser&) = delete;
+    TzpPDFContentStreamParser& operator=(const TzpPDFContentStreamParser&) = delete;
+
+    void LoadContent(Bytes content);
+
+    // ---- Set-up by the caller, before RenderContent ----
+    void SetPage(int pageNo, const TzpPageGeometry& geometry);
+    // /Matrix of a form XObject (prepended whole by cmForm).
+    void SetFormMatrix(const std::array<float, 6>& matrix) { FFormMatrix = matrix; }
+    // /BBox of a form XObject in form space (x1, y1, x2, y2): the form's clip.
+    void SetFormBBox(const std::array<double, 4>& box) { FFormBBox = box; }
+    // The /Font dictionary of a form's or widget's resources (the page's own
+    // is found by cmPage), handed to the font code when the stream starts.
+    void SetStreamFonts(const TzpPDFDictObject* fonts) { FStreamFonts = fonts; }
+    // The stream dictionary of the form XObject this parser runs: its
+    // /Resources are searched before the page's by gs, cs, CS and Do.
+    void SetFormDict(const TzpPDFDictObject* form) { FFormDict = form; }
+    void SetWidgetRect(const std::array<double, 4>& rect) { FWidgetRect = rect; }
+    void SetWidgetMatrix(const std::array<float, 6>& matrix) {
+        FWidgetMatrix = matrix;
+        FWidgetMatrixSet = true;
+    }
+    // A form starts from the state of the stream that invokes it: pen and
+    // brush (colours, width, caps, joins, dashes), opacities, line width and
+    // dash token, colour-space flags and text state.
+    void InheritState(const TzpPDFContentStreamParser& invoker);
+
+    // Runs the content from the current position to its end on the
+    // document's surface. Errors propagate as exceptions; what was drawn stays.
+    void RenderContent(TzpExProPDFDocument& document, TzpContentMode mode);
+
+    // The pieces of RenderContent, for loops of their own (text extraction):
+    // set-up (steps up to the operator loop), the next operator with its
+    // operands pushed (None at the end), one operator, and the close.
+    void BeginContent(TzpExProPDFDocument& document, TzpContentMode mode);
+    TzpContentOp NextOperator();
+    void Execute(TzpContentOp op);
+    void EndContent();
+
+    // ---- Tokenizer ----
+    // The next token (empty at the end). The view lasts until the next call.
+    std::string_view NextToken();
+    bool AtEnd() const { return FPos >= FContent.size(); }
+
+    // ---- Operand stack ----
+    void PushOperand(std::string_view token);
+    // The top token; EContentStreamError when the stack is empty. The view
+    // lasts until the next push.
+    std::string_view PopOperand();
+    void ClearOperands() { FOperandCount = 0; }
+    int OperandCount() const { return FOperandCount; }
+    // The operand `fromTop` places below the top (0: the top).
+    std::string_view Operand(int fromTop) const;
+
+    // ---- State, read by the document, the text and image code and tests ----
+    int PageNo() const { return FPageNo; }
+    TzpContentMode Mode() const { return FMode; }
+    const TzpPageGeometry& Geometry() const { return FGeometry; }
+    const TGPPen& Pen() const { return *FPen; }
+    const TGPSolidBrush& Brush() const { return *FBrush; }
+    TARGB FillColor() const { return FBrush->PaintColor(); }
+    TARGB StrokeColor() const { return FPen->PaintColor(); }
+    double FillAlpha() const { return FFillAlpha; }
+    double StrokeAlpha() const { return FStrokeAlpha; }
+    const TzpColorSpaceFlags& FillSpace() const { return FFillSpace; }
+    const TzpColorSpaceFlags& StrokeSpace() const { return FStrokeSpace; }
+    bool Separation() const { return FSeparation; }
+    bool PatternOperands() const { return FPatternOperands; }
+    float LineWidth() const { return FLineWidth; }
+    const std::string& Dash() const { return FDash; }
+    std::optional<float> Flatness() const { return FFlatnessSet ? std::optional<float>(FFlatness) : std::nullopt; }
+    int StateDepth() const { return static_cast<int>(FStates.size()); }
+    const TzpMatrix6& CTM() const { return FCTM; }
+    bool CTMSet() const { return FCTMSet; }
+    const TGPMatrix& TextTransform() const { return FTextTransform; }
+    bool InText() const { return FInText; }
+    const TzpTextState& TextState() const { return FText; }
+    const TGPGraphicsPath& Path() const { return FPath; }
+    bool FillMark() const { return FFillMark; }
+    bool FillStrokeMark() const { return FFillStrokeMark; }
+    bool ClipNonZeroRequested() const { return FClipNonZero; }
+    bool ClipEvenOddRequested() const { return FClipEvenOdd; }
+
+    // ==== Text showing (zpContentText.cpp) ====
+    // A check box's or radio button's widget appearance: fonts no table
+    // knows draw with "Wingdings 2", and the caption of the first show
+    // becomes its check symbol (the flag is cleared by that show).
+    void SetDingbatSubst(bool on);
+    bool DingbatSubst() const;
+    // The font the last Tf selected (null before it).
+    const TzpSelectedFont* SelectedFont() const;
+    // A show's operand (a string, or a TJ array) as the current font and
+    // spacing would show it, without drawing it or moving the position:
+    // its text, its TJ numbers (as TzpDecodedText::TJAdjust) and how far
+    // the text position would move, in text space (before the text matrix).
+    struct TzpMeasuredShow {
+        std::u16string Text;
+        std::vector<double> TJAdjust;
+        double Advance = 0;
+    };
+    TzpMeasuredShow MeasureShow(TzpContentOp op, std::string_view token);
+    // ==== end of text showing ====
+
+private:
+    // ---- tokenizer (zpContentTokenizer.cpp) ----
+    char ReadChar();
+    char PeekChar() const;
+    char SkipWhitespace();
+    std::string_view ReadTextString(char c);
+    std::string_view ReadTextArray(char c);
+    std::string_view ReadDashArray(std::size_t start);
+    void SkipInlineImageData();
+    void InlineImage();
+
+    // ---- operands ----
+    double PopNumber();
+    float PopSingle();
+    int PopInteger();
+    void Require(int count, TzpContentOp op) const;
+
+    // ---- surface and transforms (zpContentParser.cpp) ----
+    TGPGraphics& Graphics() const;
+    void ReadBackCTM();
+    void PrependFlipped(double a, double b, double c, double d, double e, double f);
+    void SaveState();
+    void RestoreState();
+    void ConcatMatrix();
+
+    // ---- paths, painting, clipping, line style (zpContentPaths.cpp) ----
+    TGPPointF FlippedPoint();
+    void CheckPathSize() const;
+    void MoveTo();
+    void LineTo();
+    void CurveTo(TzpContentOp op);
+    void Rectangle();
+    void ClosePath();
+    void Paint(TzpContentOp op);
+    void EndPathClip();
+    void Fill(TGPFillMode mode);
+    void Stroke();
+    void ApplyDash();
+    void SetLineWidth();
+    void SetLineJoin();
+    void SetLineCap();
+
+    // ---- colour and transparency (zpContentColor.cpp) ----
+    void SetDeviceColor(TzpContentOp op);
+    void SetColorSpace(bool stroke);
+    void SetColorInSpace(bool stroke);
+    void SetExtGState();
+    void ApplyOpacities();
+    // The entry `name` of the resource category ("/ExtGState", ...): the
+    // form's own resources first, then the page's; null when neither has it.
+    TzpPDFObject* LookupResource(std::string_view category, const std::string& name) const;
+
+    // ---- XObjects (zpContentXObjects.cpp) ----
+    void InvokeXObject();
+    void RunForm(const TzpPDFStreamObject& form);
+    // Paints an image XObject onto the unit square of the current transform
+    // (zpContentImages.cpp).
+    void DrawImageXObject(const TzpPDFStreamObject& image, const std::string& name);
+
+    // ---- text (zpContentText.cpp) ----
+    void ExecuteText(TzpContentOp op);
+    void BeginText();
+    void EndText();
+    void SetTextMatrix();
+    void MoveTextPosition(bool setLeading);
+    void NextLine();
+    void ShowText(TzpContentOp op);
+    // Fonts of a stream: prepared at its start (the page's or form's /Font
+    // dictionary, or none), released at its end.
+    void BeginStreamFonts(const TzpPDFDictObject* fonts);
+    void EndStreamFonts();
+    // ==== Text showing (zpContentText.cpp) ====
+    void SetTextFont();
+    void DrawTextRun(const TzpTextRun& run, const TGPFont& font);
+    TzpTextRun PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes, TzpDecodedText& decoded);
+    TzpTextShowState& Show();
+    void InheritTextShow(const TzpPDFContentStreamParser& invoker);
+    // The font of the last Tf, the stream's font records and the check-box
+    // flag; shared between q levels, copied into a form's parser.
+    std::shared_ptr<TzpTextShowState> FShow;
+    // ==== end of text showing ====
+
+    // Content and tokenizer.
+    Bytes FContent;
+    std::size_t FPos = 0;
+    std::string FScratch;  // tokens that are not one run of the content
+
+    // Operand stack: slots are reused, so tokens cost no allocation once warm.
+    struct TzpOperand {
+        std::size_t Offset = 0;  // into FContent, unless Owned
+        std::size_t Length = 0;
+        bool Owned = false;
+        std::string Text;
+    };
+    std::vector<TzpOperand> FOperands;
+    int FOperandCount = 0;
+    // Where the content after the last BI starts (an inline image's dictionary).
+    std::optional<std::size_t> FInlineImageStart;
+
+    std::vector<std::unique_ptr<TzpGraphicalState>> FStates;
+    TzpExProPDFDocument* FDocument = nullptr;
+    TzpContentMode FMode = TzpContentMode::cmPage;
+
+    std::unique_ptr<TGPPen> FPen;
+    std::unique_ptr<TGPSolidBrush> FBrush;
+    std::unique_ptr<TGPFont> FFont;            // made by the text code; null until then
+    std::unique_ptr<TGPFontFamily> FFontFamily;
+    TGPGraphicsPath FPath;
+    float FStartX = 0, FStartY = 0, FCurX = 0, FCurY = 0;
+    bool FFigureOpen = false;
+    bool FClipNonZero = false;
+    bool FClipEvenOdd = false;
+    bool FFillMark = false;
+    bool FFillStrokeMark = false;
+    float FLineWidth = 1;
+    std::string FDash;
+    float FFlatness = 0;
+    bool FFlatnessSet = false;
+    TzpColorSpaceFlags FFillSpace;
+    TzpColorSpaceFlags FStrokeSpace;
+    bool FSeparation = false;
+    bool FPatternOperands = false;
+    double FFillAlpha = 1;
+    double FStrokeAlpha = 1;
+    TzpMatrix6 FCTM{1, 0, 0, 1, 0, 0};
+    bool FCTMSet = false;
+    TGPMatrix FTextTransform;
+    TzpTextState FText;
+    bool FInText = false;
+    TGPGraphicsState FTextStateToken = 0;
+    int FPageNo = 1;
+    TzpPageGeometry FGeometry;
+    const TzpPDFDictObject* FStreamFonts = nullptr;
+    const TzpPDFDictObject* FFormDict = nullptr;
+    std::optional<std::array<float, 6>> FFormMatrix;
+    std::optional<std::array<double, 4>> FFormBBox;
+    std::array<double, 4> FWidgetRect{0, 0, 0, 0};
+    std::array<float, 6> FWidgetMatrix{1, 0, 0, 1, 0, 0};
+    bool FWidgetMatrixSet = false;
+};
+
+}  // namespace tolvane

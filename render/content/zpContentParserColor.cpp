@@ -1,0 +1,143 @@
+// Colour operators and gs. The fill colour is the brush's, the stroke
+// colour the pen's; opacities go into their alpha bytes. Colours set by
+// g, rg, k (and capitals) carry the current opacity; colours set through
+// sc / scn / SC / SCN are opaque.
+#include <algorithm>
+#include <optional>
+
+#include "pdf/zpCstPDFDoc.h"
+#include "render/content/zpColorSpaces.h"
+#include "render/content/zpContentParser.h"
+#include "render/zpExProPDFDoc.h"
+
+namespace tolvane {
+
+namespace {
+
+TARGB Gray(std::uint32_t alpha, std::uint32_t v) { return MakeColor(alpha, v, v, v); }
+
+TARGB Rgb(std::uint32_t alpha, const TzpRGBBytes& rgb) { return MakeColor(alpha, rgb.R, rgb.G, rgb.B); }
+
+// The entry `name` of the resource category of a resource owner (a page
+// dictionary or a form's stream dictionary), or none.
+TzpPDFObject* ResourceEntry(const TzpPDFObjectStore& store, const TzpPDFDictObject* owner, std::string_view category,
+                            const std::string& name) {
+    if (!owner) return nullptr;
+    const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(owner->Lookup("/Resources")));
+    if (!resources) return nullptr;
+    const auto* dict = Cast<TzpPDFDictObject>(store.ResolveFull(resources->Lookup(category)));
+    return dict ? dict->Lookup(name) : nullptr;
+}
+
+}  // namespace
+
+TzpPDFObject* TzpPDFContentStreamParser::LookupResource(std::string_view category, const std::string& name) const {
+    const TzpPDFObjectStore& store = FDocument->Store();
+    if (TzpPDFObject* entry = ResourceEntry(store, FFormDict, category, name)) return entry;
+    return ResourceEntry(store, FDocument->PageDict(FPageNo), category, name);
+}
+
+void TzpPDFContentStreamParser::SetDeviceColor(TzpContentOp op) {
+    using enum TzpContentOp;
+    const std::uint32_t alpha = AlphaByte(op == G || op == RG || op == K ? FStrokeAlpha : FFillAlpha);
+    TARGB color = 0;
+    switch (op) {
+        case g: case G: color = Gray(alpha, ComponentByte(PopNumber())); break;
+        case rg: case RG: {
+            const double blue = PopNumber(), green = PopNumber(), red = PopNumber();
+            color = MakeColor(alpha, ComponentByte(red), ComponentByte(green), ComponentByte(blue));
+            break;
+        }
+        case k: case K: {
+            const double black = PopNumber(), yellow = PopNumber(), magenta = PopNumber(), cyan = PopNumber();
+            color = Rgb(alpha, CmykToRgb(cyan, magenta, yellow, black));
+            break;
+        }
+        default: return;
+    }
+    if (op == G || op == RG || op == K)
+        FPen->SetColor(color);
+    else
+        FBrush->SetColor(color);
+}
+
+void TzpPDFContentStreamParser::SetColorSpace(bool stroke) {
+    const std::string name(PopOperand());
+    TzpColorSpaceFlags& flags = stroke ? FStrokeSpace : FFillSpace;
+    TzpDeviceSpace space = DeviceSpaceFromName(std::string_view(name).substr(std::min<std::size_t>(1, name.size())));
+    if (space == TzpDeviceSpace::None) {
+        const TzpColorSpaceResolution resolved =
+            ResolveColorSpaceEntry(FDocument->Store(), LookupResource("/ColorSpace", name));
+        FSeparation = resolved.Separation;
+        space = resolved.Space;
+    }
+    flags.Clear();
+    switch (space) {
+        case TzpDeviceSpace::Gray: flags.Gray = true; break;
+        case TzpDeviceSpace::RGB: flags.RGB = true; break;
+        case TzpDeviceSpace::CMYK: flags.CMYK = true; break;
+        case TzpDeviceSpace::None: break;
+    }
+}
+
+// sc / scn (fill) and SC / SCN (stroke): the first space flag set decides
+// how many operands are taken; a tint of a Separation space is drawn as gray.
+void TzpPDFContentStreamParser::SetColorInSpace(bool stroke) {
+    const TzpColorSpaceFlags& flags = stroke ? FStrokeSpace : FFillSpace;
+    std::optional<TARGB> color;
+    if (flags.Gray) {
+        const std::uint32_t t = ComponentByte(PopNumber());
+        color = Gray(255, FSeparation ? 255 - t : t);
+    } else if (flags.RGB) {
+        if (!FSeparation) {
+            const double b = PopNumber(), g = PopNumber(), r = PopNumber();
+            color = MakeColor(255, ComponentByte(r), ComponentByte(g), ComponentByte(b));
+        } else if (FPatternOperands) {
+            color = Gray(255, 255u - ComponentByte(PopNumber()));
+        }
+    } else if (flags.CMYK) {
+        if (!FSeparation) {
+            const std::uint32_t k = ComponentByte(PopNumber()), y = ComponentByte(PopNumber()),
+                                m = ComponentByte(PopNumber()), c = ComponentByte(PopNumber());
+            color = Rgb(255, CmykBytesToRgb(c, m, y, k));
+        } else if (FPatternOperands && stroke) {
+            const std::uint32_t u = 255u - ComponentByte(PopNumber());
+            color = Gray(255, 255u - std::min<std::uint32_t>(255, 2 * u));
+        }
+    }
+    if (!color) return;  // the operands stay on the stack
+    if (stroke)
+        FPen->SetColor(*color);
+    else
+        FBrush->SetColor(*color);
+}
+
+// gs: /CA and /ca of an ExtGState resource (by reference or direct); every
+// other entry is ignored. The opacities are then applied to the present
+// colours, also when nothing was found.
+void TzpPDFContentStreamParser::SetExtGState() {
+    const std::string name(PopOperand());
+    const TzpPDFObjectStore& store = FDocument->Store();
+    if (const auto* params = Cast<TzpPDFDictObject>(store.ResolveFull(LookupResource("/ExtGState", name)))) {
+        const TzpPDFObject* stroke = store.ResolveFull(params->Lookup("/CA"));
+        if (const auto* r = Cast<TzpPDFRealObject>(stroke))
+            FStrokeAlpha = r->Value;
+        else if (const auto* i = Cast<TzpPDFIntegerObject>(stroke))
+            FStrokeAlpha = i->Value;
+        else if (const auto* l = Cast<TzpPDFInt64Object>(stroke))
+            FStrokeAlpha = static_cast<double>(l->Value);
+        const TzpPDFObject* fill = store.ResolveFull(params->Lookup("/ca"));
+        if (const auto* r = Cast<TzpPDFRealObject>(fill))
+            FFillAlpha = r->Value;
+        else if (const auto* i = Cast<TzpPDFIntegerObject>(fill))
+            FFillAlpha = i->Value;
+    }
+    ApplyOpacities();
+}
+
+void TzpPDFContentStreamParser::ApplyOpacities() {
+    FPen->SetColor(WithAlpha(FPen->PaintColor(), AlphaByte(FStrokeAlpha)));
+    FBrush->SetColor(WithAlpha(FBrush->PaintColor(), AlphaByte(FFillAlpha)));
+}
+
+}  // namespace tolvane

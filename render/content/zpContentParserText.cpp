@@ -1,0 +1,297 @@
+// Text objects and the text operators. During a text object the surface's
+// world transform holds the text line matrix composed with the current
+// transformation and the page flip: Tm, Td, TD, T* and Tz move it, and
+// FTextTransform holds the start of the next string.
+//
+// Tf selects a font among the document's font records (zpFontMatch.h),
+// which a stream reads from its /Font resources at its first Tf. A show
+// (Tj, TJ, ') decodes its operand with the font's encoding, places the
+// characters at the font's widths (zpTextShow.h) and draws them in one
+// text-out at the origin of the text space, one ascent above the baseline,
+// with the world transform set to FTextTransform; then FTextTransform moves
+// past the string.
+#include <algorithm>
+#include <cmath>
+
+#include "render/content/zpContentParser.h"
+#include "render/zpExProPDFDoc.h"
+#include "render/fonts/zpFontMatch.h"
+#include "render/fonts/zpFontResources.h"
+#include "render/text/zpTextShow.h"
+
+namespace tolvane {
+
+namespace {
+
+// The face of check symbols.
+constexpr std::string_view kCheckFace = "Wingdings 2";
+
+// The font of a show before any Tf: nothing is drawn, the built-in widths advance it.
+TzpSelectedFont NoFont() {
+    TzpSelectedFont font;
+    font.Encoding = std::make_shared<const TzpFontEncoding>();
+    font.FaceName = "Arial";
+    return font;
+}
+
+}  // namespace
+
+// ---- The document's font records ----
+
+TzpFontResources& TzpExProPDFDocument::FontResources() {
+    if (!FFontResources || FFontResourcesDocument != DocumentId() || FFontResourcesFaces != FFontFaces) {
+        FFontResources = FFontFaces == TzpFontFaces::ffPlatform ? std::make_shared<TzpFontResources>(*this)
+                                                               : std::make_shared<TzpFontResources>(*this, nullptr);
+        FFontResourcesDocument = DocumentId();
+        FFontResourcesFaces = FFontFaces;
+    }
+    return *FFontResources;
+}
+
+// ---- The parser's text-showing state ----
+
+TzpTextShowState& TzpPDFContentStreamParser::Show() {
+    if (!FShow) FShow = std::make_shared<TzpTextShowState>();
+    return *FShow;
+}
+
+void TzpPDFContentStreamParser::SetDingbatSubst(bool on) { Show().DingbatSubst = on; }
+
+bool TzpPDFContentStreamParser::DingbatSubst() const { return FShow && FShow->DingbatSubst; }
+
+const TzpSelectedFont* TzpPDFContentStreamParser::SelectedFont() const {
+    return FShow && FShow->Font ? &*FShow->Font : nullptr;
+}
+
+void TzpPDFContentStreamParser::InheritTextShow(const TzpPDFContentStreamParser& invoker) {
+    if (invoker.FShow && invoker.FShow->Font) Show().Font = invoker.FShow->Font;
+}
+
+// The stream's fonts are read at its first Tf, so that streams without
+// text read none. The page's stream starts the list afresh; a form's or a
+// widget's records go after those of the stream that runs it and are
+// dropped when it ends.
+void TzpPDFContentStreamParser::BeginStreamFonts(const TzpPDFDictObject* fonts) {
+    TzpTextShowState& show = Show();
+    show.StreamFonts = fonts;
+    show.FontsLoaded = false;
+}
+
+void TzpPDFContentStreamParser::EndStreamFonts() {
+    if (!FShow || !FShow->FontsLoaded || FDocument == nullptr) return;
+    TzpFontResources& fonts = FDocument->FontResources();
+    if (FMode == TzpContentMode::cmPage)
+        fonts.ClearFontList();
+    else
+        fonts.TruncateFontList(FShow->FontsStart);
+    FShow->FontsLoaded = false;
+}
+
+// ---- Operators ----
+
+void TzpPDFContentStreamParser::ExecuteText(TzpContentOp op) {
+    using enum TzpContentOp;
+    switch (op) {
+        case BT: BeginText(); break;
+        case ET: EndText(); break;
+        case Tf: SetTextFont(); break;
+        case Tc: FText.Spacing.CharSpacing = PopNumber(); break;
+        case Tw: FText.Spacing.WordSpacing = PopNumber(); break;
+        case TL: FText.Spacing.Leading = PopNumber(); break;
+        case Ts: FText.Spacing.Rise = PopNumber(); break;
+        case Tr: FText.RenderMode = PopInteger(); break;
+        case Tz: {
+            const float scale = PopSingle();
+            FText.HorizontalScaling = scale;
+            if (scale != 0) Graphics().ScaleTransform(scale / 100, 1, MatrixOrderPrepend);
+            break;
+        }
+        case Td: MoveTextPosition(false); break;
+        case TD: MoveTextPosition(true); break;
+        case TStar: NextLine(); break;
+        case Tm: SetTextMatrix(); break;
+        case Tj: case TJ: case Quote: ShowText(op); break;
+        default: break;
+    }
+}
+
+void TzpPDFContentStreamParser::BeginText() {
+    FTextStateToken = Graphics().Save();
+    FInText = true;
+}
+
+// Restores the surface state of BT (a clip set inside the text object is
+// dropped) and the transform of the last cm.
+void TzpPDFContentStreamParser::EndText() {
+    TGPGraphics& graphics = Graphics();
+    graphics.Restore(FTextStateToken);
+    FTextStateToken = 0;
+    const TGPMatrix ctm(FCTM[0], FCTM[1], FCTM[2], FCTM[3], FCTM[4], FCTM[5]);
+    graphics.SetTransform(&ctm);
+    graphics.GetTransform(&FTextTransform);
+    FInText = false;
+}
+
+// Tf: the font record of that resource name, the face that draws it and the
+// surface font at the size. A name no record carries keeps the current font
+// (at the new size); before any font the fallback face is taken.
+void TzpPDFContentStreamParser::SetTextFont() {
+    const double size = PopNumber();
+    FText.FontResource = PopOperand();
+    FText.FontSize = size;
+
+    TzpFontResources& fonts = FDocument->FontResources();
+    TzpTextShowState& show = Show();
+    if (!show.FontsLoaded) {
+        if (FMode == TzpContentMode::cmPage) fonts.ClearFontList();
+        show.FontsStart = fonts.FontList().Count();
+        show.PreferFrom = fonts.LoadPageFonts(show.StreamFonts);
+        show.FontsLoaded = true;
+    }
+    const TzpSelectOptions options{show.DingbatSubst, show.PreferFrom};
+    TzpSelectedFont selected = SelectFont(fonts.FontList(), FText.FontResource, size, fonts.FaceResolver(), options);
+    if (!selected.Record && show.Font) {
+        TzpSelectedFont kept = *show.Font;
+        kept.EmSize = selected.EmSize;
+        kept.Mirrored = selected.Mirrored;
+        selected = std::move(kept);
+    }
+    // A surface that draws nothing (text extraction's) needs no drawing font.
+    if (Graphics().DeviceContext().Kind() != TzpDCKind::dkMemory) {
+        FFontFamily = MakeGPFontFamily(selected);
+        FFont = MakeGPFont(selected);
+    } else {
+        FFontFamily.reset();
+        FFont.reset();
+    }
+    show.Font = std::move(selected);
+}
+
+// Tm replaces the text matrix: it starts from the transform of the last cm
+// (the page's own transform before any).
+void TzpPDFContentStreamParser::SetTextMatrix() {
+    const double f = PopNumber(), e = PopNumber(), d = PopNumber(), c = PopNumber(), b = PopNumber(),
+                 a = PopNumber();
+    TGPGraphics& graphics = Graphics();
+    if (FCTMSet) {
+        const TGPMatrix ctm(FCTM[0], FCTM[1], FCTM[2], FCTM[3], FCTM[4], FCTM[5]);
+        graphics.SetTransform(&ctm);
+    } else {
+        const TGPMatrix base(FGeometry.Base);
+        graphics.SetTransform(&base);
+    }
+    PrependFlipped(a, b, c, d, e, f);
+    graphics.GetTransform(&FTextTransform);
+}
+
+void TzpPDFContentStreamParser::MoveTextPosition(bool setLeading) {
+    const float ty = PopSingle();
+    const float tx = PopSingle();
+    if (setLeading) FText.Spacing.Leading = -static_cast<double>(ty);
+    TGPGraphics& graphics = Graphics();
+    graphics.TranslateTransform(tx, -ty, MatrixOrderPrepend);
+    graphics.GetTransform(&FTextTransform);
+}
+
+void TzpPDFContentStreamParser::NextLine() {
+    TGPGraphics& graphics = Graphics();
+    graphics.TranslateTransform(0, static_cast<float>(FText.Spacing.Leading), MatrixOrderPrepend);
+    graphics.GetTransform(&FTextTransform);
+}
+
+// Tj, TJ and ': the string (or array) operand drawn at FTextTransform,
+// which then moves past it; ' moves to the next line first. The world
+// transform (the text line matrix) stays as it was.
+void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
+    std::string token(PopOperand());
+    if (op == TzpContentOp::Quote) NextLine();
+    TzpTextShowState& show = Show();
+    bool checkSymbol = false;
+    if (show.DingbatSubst) {
+        if (auto symbol = SubstituteDingbats(token)) {
+            token = std::move(*symbol);
+            checkSymbol = true;
+        }
+        show.DingbatSubst = false;
+    }
+
+    TGPGraphics& graphics = Graphics();
+    TGPMatrix line;
+    graphics.GetTransform(&line);
+    graphics.SetTransform(&FTextTransform);
+    graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
+
+    TzpDecodedText decoded;
+    const TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
+    TzpSelectedFont& font = *show.Font;
+
+    if (FText.RenderMode != 3 && FFont && !run.Text.empty()) {
+        if (!checkSymbol && !font.DrawCodes) {
+            // A face that cannot draw the characters (an embedded program
+            // without a Unicode map) gives way to one that can.
+            if (const auto family = CoveringFamily(FFont->FamilyName(), FFont->GetStyle(), run.Text)) {
+                font.FaceName = *family;
+                FFontFamily = std::make_unique<TGPFontFamily>(std::string_view(*family));
+                FFont = std::make_unique<TGPFont>(FFontFamily.get(), FFont->GetSize(), FFont->GetStyle(), UnitPoint);
+            }
+        }
+        if (checkSymbol) {
+            // The caption's symbol byte, drawn with the symbol face.
+            const TGPFontFamily family(kCheckFace);
+            const TGPFont symbolFont(&family, FFont->GetSize(), FFont->GetStyle(), UnitPoint);
+            DrawTextRun(run, symbolFont);
+        } else {
+            DrawTextRun(run, *FFont);
+        }
+    }
+    graphics.TranslateTransform(static_cast<float>(run.Advance), 0, MatrixOrderPrepend);
+    graphics.GetTransform(&FTextTransform);
+    graphics.SetTransform(&line);
+}
+
+// The operand decoded with the current font (the fallback before any Tf)
+// and its characters placed at the font's widths and the spacing.
+TzpTextRun TzpPDFContentStreamParser::PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes,
+                                                TzpDecodedText& decoded) {
+    TzpTextShowState& show = Show();
+    if (!show.Font) show.Font = NoFont();
+    TzpSelectedFont& font = *show.Font;
+    bool perGlyph = false;
+    decoded = ShowOperand(font, token, perGlyph);
+    // The em size of the drawing font, or of the font selected when the
+    // surface draws nothing (0 before any Tf).
+    const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
+    return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes);
+}
+
+TzpPDFContentStreamParser::TzpMeasuredShow TzpPDFContentStreamParser::MeasureShow(TzpContentOp op,
+                                                                                 std::string_view token) {
+    TzpDecodedText decoded;
+    const TzpTextRun run = PlaceShow(op, token, false, decoded);
+    return {std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance};
+}
+
+// Draws a run at the origin of the text space: its layout origin one ascent
+// of the face above the baseline (lifted by the rise), upside down for a
+// font of negative size.
+void TzpPDFContentStreamParser::DrawTextRun(const TzpTextRun& run, const TGPFont& font) {
+    TGPGraphics& graphics = Graphics();
+    const bool mirrored = FShow && FShow->Font && FShow->Font->Mirrored;
+    TGPMatrix world;
+    if (mirrored) {
+        graphics.GetTransform(&world);
+        const TzpMatrix6 m = world.Elements();
+        const TGPMatrix flipped(m[0], m[1], m[2], -m[3], m[4], m[5]);
+        graphics.SetTransform(&flipped);
+    }
+    const TGPFontFamily family(font.FamilyName());
+    const std::int32_t style = font.GetStyle();
+    const double emHeight = std::max<double>(1, family.GetEmHeight(style));
+    float ascent = static_cast<float>(font.GetSize() / emHeight * family.GetCellAscent(style));
+    ascent += static_cast<float>(FText.Spacing.Rise);
+    graphics.DrawStringAdvances(run.Text, &font, TGPPointF{static_cast<float>(run.Lead), -ascent}, run.Advances,
+                                FBrush.get());
+    if (mirrored) graphics.SetTransform(&world);
+}
+
+}  // namespace tolvane

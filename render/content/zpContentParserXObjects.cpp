@@ -1,0 +1,117 @@
+// Do: finds the XObject among the resources, runs a form in a parser of its
+// own on the same surface, hands anything else to the image painter.
+#include <cmath>
+
+#include "pdf/zpCstPDFDoc.h"
+#include "render/content/zpContentParser.h"
+#include "render/zpExProPDFDoc.h"
+
+namespace tolvane {
+
+namespace {
+
+// A number of a form's /Matrix or /BBox: integers and reals; other kinds 0.
+double NumberOrZero(const TzpPDFObjectStore& store, TzpPDFObject* object) {
+    const TzpPDFObject* value = store.ResolveFull(object);
+    if (const auto* i = Cast<TzpPDFIntegerObject>(value)) return i->Value;
+    if (const auto* r = Cast<TzpPDFRealObject>(value); r && std::isfinite(r->Value)) return r->Value;
+    if (const auto* l = Cast<TzpPDFInt64Object>(value)) return static_cast<double>(l->Value);
+    return 0;
+}
+
+// Puts the world transform and the current XObject back when a Do ends.
+class TzpDoScope {
+public:
+    TzpDoScope(TzpExProPDFDocument& document, TzpPDFObject* found)
+        : FDocument(document), FGraphics(document.Graphics()) {
+        FGraphics.GetTransform(&FWorld);
+        document.SetCurrentXObject(found);
+    }
+    ~TzpDoScope() {
+        FGraphics.SetTransform(&FWorld);
+        FDocument.SetCurrentXObject(nullptr);
+    }
+    TzpDoScope(const TzpDoScope&) = delete;
+    TzpDoScope& operator=(const TzpDoScope&) = delete;
+
+private:
+    TzpExProPDFDocument& FDocument;
+    TGPGraphics& FGraphics;
+    TGPMatrix FWorld;
+};
+
+// A form's run: the surface state around it (its /BBox clip and anything it
+// clips stay inside) and its place in the chain of running forms.
+class TzpFormScope {
+public:
+    explicit TzpFormScope(TzpExProPDFDocument& document)
+        : FDocument(document), FGraphics(document.Graphics()), FToken(FGraphics.Save()) {}
+    ~TzpFormScope() {
+        FGraphics.Restore(FToken);
+        FDocument.LeaveForm();
+    }
+    TzpFormScope(const TzpFormScope&) = delete;
+    TzpFormScope& operator=(const TzpFormScope&) = delete;
+
+private:
+    TzpExProPDFDocument& FDocument;
+    TGPGraphics& FGraphics;
+    TGPGraphicsState FToken;
+};
+
+}  // namespace
+
+void TzpPDFContentStreamParser::InvokeXObject() {
+    const std::string name(PopOperand());
+    TzpExProPDFDocument& document = *FDocument;
+    const TzpPDFObjectStore& store = document.Store();
+
+    // Inside a form its own resources are searched first, then the page's.
+    TzpPDFObject* found = FFormDict ? document.FindXObject(FFormDict, name) : nullptr;
+    if (found == nullptr) {
+        if (const TzpPDFDictObject* page = document.PageDict(FPageNo)) found = document.FindXObject(page, name);
+    }
+
+    const TzpDoScope scope(document, found);
+    const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(found));
+    if (stream == nullptr || stream->Dict == nullptr) return;
+    document.ChargeXObject();
+    const auto* subtype = Cast<TzpPDFNameObject>(store.ResolveFull(stream->Dict->Lookup("/Subtype")));
+    if (subtype && subtype->Value == "/Form")
+        RunForm(*stream);
+    else
+        DrawImageXObject(*stream, name);
+}
+
+void TzpPDFContentStreamParser::RunForm(const TzpPDFStreamObject& form) {
+    TzpExProPDFDocument& document = *FDocument;
+    // A form already running would invoke itself: it is not run again.
+    if (!document.EnterForm(&form)) return;
+    const TzpFormScope scope(document);
+
+    const TzpPDFObjectStore& store = document.Store();
+    const TzpPDFDictObject& dict = *form.Dict;
+    TzpPDFContentStreamParser nested(*document.FormContent(form));
+
+    if (const auto* matrix = Cast<TzpPDFArrayObject>(store.ResolveFull(dict.Lookup("/Matrix")))) {
+        std::array<float, 6> m{};
+        for (int i = 0; i < 6; ++i) {
+            const double v = NumberOrZero(store, matrix->Item(i));
+            m[static_cast<std::size_t>(i)] = static_cast<float>(std::fmax(std::fmin(v, 3.4e38), -3.4e38));
+        }
+        nested.SetFormMatrix(m);
+    }
+    if (const auto* box = Cast<TzpPDFArrayObject>(store.ResolveFull(dict.Lookup("/BBox"))); box && box->Count() >= 4) {
+        std::array<double, 4> b{};
+        for (int i = 0; i < 4; ++i) b[static_cast<std::size_t>(i)] = NumberOrZero(store, box->Item(i));
+        nested.SetFormBBox(b);
+    }
+    if (const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(dict.Lookup("/Resources"))))
+        nested.SetStreamFonts(Cast<TzpPDFDictObject>(store.ResolveFull(resources->Lookup("/Font"))));
+    nested.SetFormDict(&dict);
+    nested.SetPage(FPageNo, FGeometry);
+    nested.InheritState(*this);
+    nested.RenderContent(document, TzpContentMode::cmForm);
+}
+
+}  // namespace tolvane

@@ -1,0 +1,116 @@
+#include "render/fonts/zpFontResources.h"
+
+#include <algorithm>
+
+#include "pdf/zpCstPDFDoc.h"
+#include "platform/fonts/zpFontService.h"
+#include "render/fonts/zpFontValues.h"
+
+namespace tolvane {
+
+namespace fv = fontvalues;
+
+namespace {
+
+// How many codes of a simple font the face has, read as Unicode text or as the codes themselves.
+struct TzpCoverage {
+    int Unicode = 0;
+    int Codes = 0;
+    int SymbolCodes = 0;  // 0xF000 + code
+};
+
+TzpCoverage CoverageOf(const TzpFontFace& face, const TzpPDFFontObject& record) {
+    TzpCoverage coverage;
+    for (std::size_t i = 0; i < record.FWidths.size(); ++i) {
+        const std::int64_t code = static_cast<std::int64_t>(record.FFirstChar) + static_cast<std::int64_t>(i);
+        if (code < 0 || code > 255 || record.FWidths[i] == 0) continue;
+        const std::u16string text = record.FEncoding->TextOf(static_cast<std::uint32_t>(code));
+        if (!text.empty() && face.GlyphOf(text[0]) != 0) ++coverage.Unicode;
+        if (code > 0 && face.GlyphOf(static_cast<char32_t>(code)) != 0) ++coverage.Codes;
+        if (face.GlyphOf(0xF000 + static_cast<char32_t>(code)) != 0) ++coverage.SymbolCodes;
+    }
+    return coverage;
+}
+
+}  // namespace
+
+TzpFontResources::TzpFontResources(TzpCustomPDFDocument& document)
+    : TzpFontResources(document, &TzpFontService::Default()) {}
+
+TzpFontResources::TzpFontResources(TzpCustomPDFDocument& document, TzpFontService* service)
+    : FDocument(document),
+      FEmbedded(service ? std::make_unique<TzpEmbeddedFonts>(*service) : nullptr),
+      FResolver(service ? TzpFaceResolver::FromFontService(*service) : TzpFaceResolver::WithoutInstalledFonts()) {}
+
+TzpFontResources::~TzpFontResources() = default;
+
+std::size_t TzpFontResources::LoadPageFonts(const TzpPDFObject* fontResources) {
+    const std::size_t first = FFontList.Count();
+    const TzpPDFObjectStore* store = &FDocument.Store();
+    const TzpPDFDictObject* fonts = fv::DictOf(store, fontResources);
+    if (!fonts) return first;
+    const int count = std::min(fonts->Count(), kMaxFontsPerDictionary);
+    for (int i = 0; i < count && FFontList.Count() < kMaxFontRecords; ++i) {
+        const TzpPDFObject* value = fonts->Value(i);
+        const TzpPDFDictObject* font = fv::DictOf(store, value);
+        if (!font) continue;
+        TzpPDFFontPtr read;
+        std::uint64_t key = 0;
+        if (const auto* reference = Cast<TzpPDFIndirectReference>(value)) {
+            key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(reference->ObjectNumber)) << 32) |
+                  static_cast<std::uint32_t>(reference->Generation);
+            if (const auto it = FRead.find(key); it != FRead.end()) read = it->second;
+        }
+        if (!read) {
+            read = ReadRecord(*font);
+            if (key) FRead.emplace(key, read);
+        }
+        auto record = std::make_shared<TzpPDFFontObject>(*read);
+        record->FResourceName = fonts->Key(i)->Value;
+        FFontList.Add(std::move(record));
+    }
+    return first;
+}
+
+TzpPDFFontPtr TzpFontResources::ReadRecord(const TzpPDFDictObject& font) {
+    auto record = std::make_shared<TzpPDFFontObject>(ReadFontRecord(FDocument, font));
+    if (FEmbedded && record->FProgram != TzpFontProgram::fpNone && record->FProgram != TzpFontProgram::fpOther) {
+        if (const TzpPDFDictObject* descriptor = FontDescriptorOf(&FDocument.Store(), font)) {
+            TzpBaseFontName name;
+            if (!record->FBaseFont.empty()) name = ParseBaseFont(record->FBaseFont);
+            Install(*record, *descriptor, name);
+        }
+    }
+    return record;
+}
+
+void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject& descriptor,
+                               const TzpBaseFontName& name) {
+    const TzpPDFObjectStore* store = &FDocument.Store();
+    const TzpPDFStreamObject* stream = nullptr;
+    for (const std::string_view key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
+        if ((stream = fv::StreamOf(store, descriptor.Lookup(key)))) break;
+    }
+    if (!stream) return;
+    std::unique_ptr<TzpMemoryStream> program;
+    try {
+        program = FDocument.DecodeStream(*stream);
+    } catch (const std::exception&) {
+        return;  // an unreadable program: the text draws with a substitute face
+    }
+    const Bytes& bytes = program->Data();
+    const auto face = FEmbedded->Register(bytes, FontFileStem(name));
+    if (!face) return;
+    record.FInstalled = true;
+    record.FInstalledName = *face;
+    if (record.IsType0() || record.FWidths.empty()) return;
+    // Subsets often map the font's own codes rather than Unicode: draw what the program has more of.
+    const TzpCoverage coverage = CoverageOf(*FEmbedded->Service().Face(*face, false, false), record);
+    const int codes = std::max(coverage.Codes, coverage.SymbolCodes);
+    if (codes > coverage.Unicode) {
+        record.FDrawCodes = true;
+        record.FDrawCodeBase = coverage.SymbolCodes > coverage.Codes ? 0xF000 : 0;
+    }
+}
+
+}  // namespace tolvane
