@@ -138,6 +138,25 @@ TEST(VclFont, LogicalFont) {
     EXPECT_EQ(ColorToRGB(plain.Color()), RGBColor(0, 0, 0));
 }
 
+TEST(VclFont, NameOfFaceReadsUtf16) {
+    // A pair is one character of four bytes; a lone half of one is a '?'.
+    const struct {
+        std::u16string Face;
+        std::string Name;
+    } cases[] = {
+        {u"Times New Roman", "Times New Roman"},
+        {u"\u00C9cole", "\xC3\x89" "cole"},
+        {u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+        {std::u16string(u"a") + char16_t(0xD800) + u"b", "a?b"},
+        {std::u16string(u"x") + char16_t(0xDC00), "x?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFont::NameOfFace(c.Face), c.Name) << c.Name;
+    // Back to the same face.
+    TFont font;
+    font.SetName(TFont::NameOfFace(u"\u00C9cole"));
+    EXPECT_EQ(font.ToLogFont().FaceName, u"\u00C9cole");
+}
+
 TEST(VclColors, SystemAndPlainColours) {
     EXPECT_EQ(ColorToRGB(clWindow), RGBColor(255, 255, 255));
     EXPECT_EQ(ColorToRGB(clWindowText), RGBColor(0, 0, 0));
@@ -334,7 +353,7 @@ TEST(VclJpeg, MutatedFilesNeverCrash) {
         for (int round = 0; round < 300; ++round) {
             std::vector<std::uint8_t> file = seed;
             for (int k = 0; k < 4; ++k) file[2 + next() % (file.size() - 2)] = static_cast<std::uint8_t>(next());
-            const QImage image = DecodeJpeg(file);
+            const QImage image = DecodeJpeg(file).QtImage();
             if (!image.isNull()) {
                 EXPECT_LE(static_cast<std::int64_t>(image.width()) * image.height(), kMaxBitmapPixels);
             }
