@@ -43,10 +43,10 @@ protected:
         CloseOutputCanvas();
         PaintMs += CpuMs() - FPaintStart;
         double start = CpuMs();
-        const QImage picture = RenderOutputImage();
+        const TzpRasterImage picture = RenderOutputImage();
         PlaybackMs += CpuMs() - start;
         start = CpuMs();
-        const TzpPixelBuffer buffer{picture.width(), picture.height(), picture.bytesPerLine(), picture.constBits(),
+        const TzpPixelBuffer buffer{picture.Width(), picture.Height(), picture.BytesPerLine(), picture.Bits(),
                                     TzpPixelLayout::plRGB32};
         const tolvane::Bytes file = EncodePNG(buffer, {}, {});
         EncodeMs += CpuMs() - start;

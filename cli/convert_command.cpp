@@ -13,9 +13,9 @@
 #include "app/zpOutputExceptions.h"
 #include "app/zpTextConversion.h"
 #include "cli/cli_common.h"
-#include "cli/gui_application.h"
 #include "engine/zpCstDocEng.h"
 #include "engine/zpDocUtils.h"
+#include "platform/shell/zpOffscreenApplication.h"
 
 namespace tolvane::cli {
 
@@ -88,7 +88,7 @@ int RunConvert(const std::vector<std::string>& args, char* program) {
     const bool text = request.Type == TzpOutputType::otText;
     if (!text && !CreateEngine(request.Type)) throw UsageError(EOutputUnavailable(std::string(OutputTypeName(*type))).what());
     // Text extraction draws nothing: it needs none of Qt's fonts or painting.
-    std::optional<GuiApplication> gui;
+    std::optional<TzpOffscreenApplication> gui;
     if (!text) gui.emplace(program);
 
     const std::unique_ptr<TzpPDFDocument> document = OpenDocument(request.InputFile, options);

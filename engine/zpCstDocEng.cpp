@@ -1,9 +1,6 @@
 // The document lifecycle, page output and item dispatch of the engines.
 #include "engine/zpCstDocEng.h"
 
-#include <QDesktopServices>
-#include <QString>
-#include <QUrl>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +8,7 @@
 #include "engine/zpDocUtils.h"
 #include "engine/zpMetafileProcessor.h"
 #include "platform/fonts/zpFontMeasurer.h"
+#include "platform/shell/zpShell.h"
 
 namespace tolvane {
 
@@ -415,7 +413,7 @@ void TzpCustomDocumentEngine::SortTextItems(TzpItemList& list) {
 }
 
 void TzpCustomDocumentEngine::OpenOutputFile(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+    ShellOpen(path);
 }
 
 void TzpCustomDocumentEngine::SaveOutputFile(const std::string& path, std::span<const std::uint8_t> bytes) {

@@ -1,8 +1,5 @@
 // The drawing operations of the engines (items made from calls), units,
 // settings, engine states, variables and the helpers of the output.
-#include <QDateTime>
-#include <QLocale>
-#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -11,15 +8,14 @@
 #include "engine/zpDocUtils.h"
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/gdi/zpMemoryDC.h"
+#include "platform/vcl/zpDateTime.h"
 #include "platform/vcl/zpJPEGImage.h"
 
 namespace tolvane {
 
 namespace {
 
-std::u16string ToText(int value) { return QString::number(value).toStdU16String(); }
-
-std::u16string ToText(const QString& text) { return text.toStdU16String(); }
+std::u16string ToText(int value) { return AnsiToWide(std::to_string(value)); }
 
 }  // namespace
 
@@ -302,13 +298,12 @@ std::u16string TzpCustomDocumentEngine::CalcVariables(std::u16string_view text, 
     if (!FPreferences.CalculateVariables || text.empty()) return std::u16string(text);
     if (text.find(u"<%") == std::u16string_view::npos) return std::u16string(text);
     std::u16string result = withPageVariables ? ReplacePageVariables(text) : std::u16string(text);
-    const QLocale locale = QLocale::system();
-    const QDateTime now = QDateTime::currentDateTime();
+    const TzpDateTimeTexts now = CurrentDateTimeTexts();
     const std::pair<std::u16string_view, std::u16string> fixed[] = {
-        {u"<%ShortDate%>", ToText(locale.toString(now.date(), QLocale::ShortFormat))},
-        {u"<%ShortTime%>", ToText(locale.toString(now.time(), QLocale::ShortFormat))},
-        {u"<%LongDate%>", ToText(locale.toString(now.date(), QLocale::LongFormat))},
-        {u"<%LongTime%>", ToText(locale.toString(now.time(), QLocale::LongFormat))},
+        {u"<%ShortDate%>", now.ShortDate},
+        {u"<%ShortTime%>", now.ShortTime},
+        {u"<%LongDate%>", now.LongDate},
+        {u"<%LongTime%>", now.LongTime},
         {u"<%Author%>", FDocInfo.Author},
         {u"<%Creator%>", FDocInfo.Creator},
         {u"<%Subject%>", FDocInfo.Subject},

@@ -370,9 +370,9 @@ bool TzpMetafileRun::Record(const TzpEmfRecord& record) {
             if (!pattern) break;
             TzpBrushObject brush;
             if (const std::optional<TzpDib> dib = ReadPatternBrushDib(record.Data, *pattern)) {
-                QPoint origin;
-                const QImage image = DibToImage(*dib, {0, 0, dib->Width, std::abs(dib->Height)}, origin);
-                if (!image.isNull() && TakePixels(image)) {
+                TzpPoint origin;
+                const TzpRasterImage image = DibToImage(*dib, {0, 0, dib->Width, std::abs(dib->Height)}, origin);
+                if (!image.IsNull() && TakePixels(image)) {
                     auto bitmap = std::make_shared<TBitmap>();
                     bitmap->SetImage(image);
                     brush.Pattern = std::move(bitmap);

@@ -2,7 +2,6 @@
 // item for the records that combine into one picture through their raster
 // operations, one for the strips of one picture), and transfers without a
 // source, the way solid fills are recorded, into rectangles.
-#include <QImage>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -20,25 +19,23 @@ constexpr std::uint32_t kRopDestination = 0x00AA0029;
 
 bool Near(double a, double b) { return std::fabs(a - b) < 1e-6; }
 
-QRgb ToQRgb(TColorRef c) { return qRgb(RedOf(c), GreenOf(c), BlueOf(c)); }
-
 // The source rectangle (top-down pixel coordinates; negative extents
 // mirror) picked from a bitmap, as an opaque image.
-QImage PickSource(const TzpDib& dib, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy) {
+TzpRasterImage PickSource(const TzpDib& dib, std::int64_t x, std::int64_t y, std::int64_t cx, std::int64_t cy) {
     const bool mirrorX = cx < 0, mirrorY = cy < 0;
     if (mirrorX) x += cx;
     if (mirrorY) y += cy;
     const TzpRect source{ClampToInt32(x), ClampToInt32(y), ClampToInt32(x + std::llabs(cx)), ClampToInt32(y + std::llabs(cy))};
-    QPoint origin;
-    QImage image = DibToImage(dib, source, origin);
-    if (image.isNull() || (!mirrorX && !mirrorY)) return image;
-    return image.mirrored(mirrorX, mirrorY);
+    TzpPoint origin;
+    TzpRasterImage image = DibToImage(dib, source, origin);
+    if (image.IsNull() || (!mirrorX && !mirrorY)) return image;
+    return image.Mirrored(mirrorX, mirrorY);
 }
 
 }  // namespace
 
-bool TzpMetafileRun::TakePixels(const QImage& image) {
-    const std::int64_t pixels = static_cast<std::int64_t>(image.width()) * image.height();
+bool TzpMetafileRun::TakePixels(const TzpRasterImage& image) {
+    const std::int64_t pixels = static_cast<std::int64_t>(image.Width()) * image.Height();
     if (pixels > kMaxImagePixels - FImagePixels) return false;
     FImagePixels += pixels;
     return true;
@@ -66,26 +63,26 @@ void TzpMetafileRun::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTran
     PlaceImage(PickSource(*dib, t.XSrc, top, t.CxSrc, t.CySrc), t.Dest, t.Rop, true);
 }
 
-void TzpMetafileRun::PlaceImage(QImage image, const TzpRect& dest, std::uint32_t rop, bool combine) {
-    if (image.isNull()) return;
-    image = image.convertToFormat(QImage::Format_RGB32);
+void TzpMetafileRun::PlaceImage(TzpRasterImage image, const TzpRect& dest, std::uint32_t rop, bool combine) {
+    if (image.IsNull()) return;
+    image = image.Converted(TzpRasterFormat::rfRGB32);
     // The destination on the page: an upright picture mirrored as the
     // mapped corners say.
     const TzpPointD a = MapPoint(dest.left, dest.top), b = MapPoint(dest.right, dest.bottom);
     const TzpRectD box = MapRect(dest.left, dest.top, dest.right, dest.bottom);
     if (!(box.Right > box.Left) || !(box.Bottom > box.Top)) return;
-    if (PageTransform().IsAxisAligned() && (b.X < a.X || b.Y < a.Y)) image = image.mirrored(b.X < a.X, b.Y < a.Y);
+    if (PageTransform().IsAxisAligned() && (b.X < a.X || b.Y < a.Y)) image = image.Mirrored(b.X < a.X, b.Y < a.Y);
     auto item = std::make_unique<TzpImageItem>();
     item->SetFromRect(box);
     item->Destination = box;
     item->ImageSettings = FHost.ImageSettings;
 
-    const QRgb pattern = ToQRgb(FModel.State().Brush.Color);
-    const auto applyRop = [rop, pattern](QImage& target, const QImage& source) {
-        for (int y = 0; y < target.height(); ++y) {
-            QRgb* d = reinterpret_cast<QRgb*>(target.scanLine(y));
-            const QRgb* s = reinterpret_cast<const QRgb*>(source.constScanLine(y));
-            for (int x = 0; x < target.width(); ++x) d[x] = ApplyRop(rop, s[x], d[x], pattern);
+    const TzpPixel pattern = PixelOf(FModel.State().Brush.Color);
+    const auto applyRop = [rop, pattern](TzpRasterImage& target, const TzpRasterImage& source) {
+        for (int y = 0; y < target.Height(); ++y) {
+            TzpPixel* d = target.Row(y);
+            const TzpPixel* s = source.ConstRow(y);
+            for (int x = 0; x < target.Width(); ++x) d[x] = ApplyRop(rop, s[x], d[x], pattern);
         }
     };
     // A picture over the one the last item shows, in the same place: the two
@@ -96,9 +93,9 @@ void TzpMetafileRun::PlaceImage(QImage image, const TzpRect& dest, std::uint32_t
             Near(last->Height, item->Height) && last->ImageIndex >= 0 &&
             static_cast<std::size_t>(last->ImageIndex) < FHost.Images.size()) {
             if (auto* bitmap = dynamic_cast<TBitmap*>(FHost.Images[static_cast<std::size_t>(last->ImageIndex)].get())) {
-                QImage base = bitmap->Image().convertToFormat(QImage::Format_RGB32);
-                if (!base.isNull()) {
-                    if (image.size() != base.size()) image = image.scaled(base.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                TzpRasterImage base = bitmap->Raster().Converted(TzpRasterFormat::rfRGB32);
+                if (!base.IsNull()) {
+                    if (!image.SameSize(base)) image = image.Scaled(base.Width(), base.Height());
                     applyRop(base, image);
                     bitmap->SetImage(base);
                     FStripItem = nullptr;
@@ -110,8 +107,8 @@ void TzpMetafileRun::PlaceImage(QImage image, const TzpRect& dest, std::uint32_t
     if (!TakePixels(image)) return;
     if (rop != SRCCOPY) {
         // Drawn with its raster operation onto a white picture of its size.
-        QImage base(image.size(), QImage::Format_RGB32);
-        base.fill(qRgb(255, 255, 255));
+        TzpRasterImage base(image.Width(), image.Height(), TzpRasterFormat::rfRGB32);
+        base.Fill(MakePixel(255, 255, 255));
         applyRop(base, image);
         image = std::move(base);
     }
@@ -128,9 +125,10 @@ void TzpMetafileRun::SetDibToDevice(const TzpEmfRecord& record) {
     const std::optional<TzpDibStrip> strip = ReadSetDibToDevice(record.Data);
     if (!strip) return;
     const TzpRect& source = strip->Source;
-    QImage image = PickSource(strip->Strip, source.left, source.top, source.right - source.left, source.bottom - source.top)
-                       .convertToFormat(QImage::Format_RGB32);
-    if (image.isNull()) return;
+    TzpRasterImage image =
+        PickSource(strip->Strip, source.left, source.top, source.right - source.left, source.bottom - source.top)
+            .Converted(TzpRasterFormat::rfRGB32);
+    if (image.IsNull()) return;
     const TzpRect& dest = strip->Dest;
 
     // A strip that continues the last one's picture, above or below it, joins it.
@@ -141,18 +139,18 @@ void TzpMetafileRun::SetDibToDevice(const TzpEmfRecord& record) {
         auto* bitmap = dynamic_cast<TBitmap*>(FHost.Images[static_cast<std::size_t>(FStripItem->ImageIndex)].get());
         const double bottom = FStripItem->Y + FStripItem->Height;
         const bool below = std::fabs(box.Top - bottom) < 0.5, above = std::fabs(box.Bottom - FStripItem->Y) < 0.5;
-        if (bitmap != nullptr && bitmap->Width() == image.width() && (below || above) &&
-            static_cast<std::int64_t>(bitmap->Height()) + image.height() <= kMaxDibPixels / std::max(1, image.width()) &&
+        if (bitmap != nullptr && bitmap->Width() == image.Width() && (below || above) &&
+            static_cast<std::int64_t>(bitmap->Height()) + image.Height() <= kMaxDibPixels / std::max(1, image.Width()) &&
             TakePixels(image)) {
-            const QImage held = bitmap->Image().convertToFormat(QImage::Format_RGB32);
-            QImage grown(image.width(), held.height() + image.height(), QImage::Format_RGB32);
-            const QImage& first = below ? held : image;
-            const QImage& second = below ? image : held;
-            for (int y = 0; y < first.height(); ++y) {
-                std::copy_n(first.constScanLine(y), first.bytesPerLine(), grown.scanLine(y));
+            const TzpRasterImage held = bitmap->Raster().Converted(TzpRasterFormat::rfRGB32);
+            TzpRasterImage grown(image.Width(), held.Height() + image.Height(), TzpRasterFormat::rfRGB32);
+            const TzpRasterImage& first = below ? held : image;
+            const TzpRasterImage& second = below ? image : held;
+            for (int y = 0; y < first.Height(); ++y) {
+                std::copy_n(first.ConstScanLine(y), first.BytesPerLine(), grown.ScanLine(y));
             }
-            for (int y = 0; y < second.height(); ++y) {
-                std::copy_n(second.constScanLine(y), second.bytesPerLine(), grown.scanLine(first.height() + y));
+            for (int y = 0; y < second.Height(); ++y) {
+                std::copy_n(second.ConstScanLine(y), second.BytesPerLine(), grown.ScanLine(first.Height() + y));
             }
             bitmap->SetImage(grown);
             const TzpRectD joined{FStripItem->X, std::min(FStripItem->Y, box.Top), FStripItem->X + FStripItem->Width,

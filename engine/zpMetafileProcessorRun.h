@@ -7,7 +7,6 @@
 // transfers).
 #pragma once
 
-#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include "platform/gdi/zpEmfReader.h"
 #include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpMemoryDC.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/gdi/zpTextMeasurer.h"
 #include "platform/vcl/zpBitmap.h"
 
@@ -142,7 +142,7 @@ private:
     // A transfer without a source bitmap: the logical rectangle painted by the raster operation.
     void PatternRect(const TzpRect& logical, std::uint32_t rop);
     // A picture into a logical destination rectangle (extents may be negative: mirrored).
-    void PlaceImage(QImage image, const TzpRect& dest, std::uint32_t rop, bool combine);
+    void PlaceImage(TzpRasterImage image, const TzpRect& dest, std::uint32_t rop, bool combine);
 
     const TzpProcessorHost& FHost;
     const TzpTextMeasurer* FMeasurer;
@@ -168,7 +168,7 @@ private:
     std::vector<TzpFigure> FPath;
     std::size_t FPathPoints = 0;
     // Takes pixels from the budget of kMaxImagePixels; false when they do not fit.
-    bool TakePixels(const QImage& image);
+    bool TakePixels(const TzpRasterImage& image);
 
     // The image item the last strip of bits went to.
     TzpImageItem* FStripItem = nullptr;

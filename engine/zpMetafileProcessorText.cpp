@@ -2,7 +2,6 @@
 // with the font as the page shows it, the advance of every character in
 // page pixels, and the position moved from the alignment's reference point
 // to the text's top-left corner.
-#include <QString>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -69,7 +68,7 @@ void TzpMetafileRun::Text(const TzpEmfRecord& record, bool wide) {
 
     const TzpDCState& s = FModel.State();
     const TzpLogFont& lf = s.Font;
-    const std::string face = QString::fromStdU16String(lf.FaceName).toStdString();
+    const std::string face = TFont::NameOfFace(lf.FaceName);
     const bool symbol = SymbolSetOfFamily(face) != TzpSymbolSet::None;
 
     // The page's axes: the baseline at the escapement (counter-clockwise as

@@ -23,7 +23,7 @@ ALLOWED = {
     "engine": {"base", "platform"},
     "writers": {"base", "platform", "engine"},
     "app": {"base", "pdf", "platform", "render", "engine", "writers"},
-    "cli": {"base", "pdf", "render", "engine", "writers", "app"},
+    "cli": {"base", "pdf", "platform", "render", "engine", "writers", "app"},
 }
 # Where Qt may be included, as paths under the source root.
 QT_HOMES = ("platform/", "app/gui/")

@@ -1,7 +1,5 @@
 #include "writers/zpCstGfxEng.h"
 
-#include <QPainter>
-#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -107,10 +105,10 @@ void TzpCustomGraphicsEngine::ClearOutputMetafile() {
     if (FOutputMetafile) FOutputMetafile->Clear();
 }
 
-QImage TzpCustomGraphicsEngine::RenderOutputImage() {
-    QImage image(FOutputSize.cx, FOutputSize.cy, QImage::Format_RGB32);
-    if (image.isNull()) throw ELimitExceeded(LimitMessage("output picture pixels", kMaxOutputPixels));
-    image.fill(Qt::white);
+TzpRasterImage TzpCustomGraphicsEngine::RenderOutputImage() {
+    TzpRasterImage image(FOutputSize.cx, FOutputSize.cy, TzpRasterFormat::rfRGB32);
+    if (image.IsNull()) throw ELimitExceeded(LimitMessage("output picture pixels", kMaxOutputPixels));
+    image.Fill(MakePixel(255, 255, 255));
     if (FOutputMetafile && FOutputMetafile->HasRecording()) {
         TzpBitmapDC dc(image);
         if (FSizedFonts) {
@@ -242,14 +240,9 @@ void TzpCustomGraphicsEngine::DrawFramedOrRotated(const TzpImageItem& item) {
         const int pw = std::max(1, static_cast<int>(std::lround(std::max(item.Pen.Width(), 1) * FPixelScaleX)));
         const int left = item.Frame.DrawLeft ? pw : 0, right = item.Frame.DrawRight ? pw : 0;
         const int top = item.Frame.DrawTop ? pw : 0, bottom = item.Frame.DrawBottom ? pw : 0;
-        QImage framed(bitmap.Width() + left + right, bitmap.Height() + top + bottom, QImage::Format_RGB32);
-        if (framed.isNull()) return;
-        const TColorRef c = ColorToRGB(item.Pen.Color());
-        framed.fill(QColor(RedOf(c), GreenOf(c), BlueOf(c)));
-        {
-            QPainter painter(&framed);
-            painter.drawImage(left, top, bitmap.Image());
-        }
+        const TzpPixel color = PixelOf(ColorToRGB(item.Pen.Color()));
+        const TzpRasterImage framed = Framed(bitmap.Raster(), left, top, right, bottom, color);
+        if (framed.IsNull()) return;
         bitmap.SetImage(framed);
         x -= left / FPixelScaleX;
         y -= top / FPixelScaleY;
@@ -258,23 +251,10 @@ void TzpCustomGraphicsEngine::DrawFramedOrRotated(const TzpImageItem& item) {
     if (angle != 0) {
         // Turned counter-clockwise about its centre; the corners it leaves
         // take the background colour.
-        QTransform turn;
-        turn.rotate(-angle);
-        const QRectF bounds = turn.mapRect(QRectF(0, 0, bitmap.Width(), bitmap.Height()));
-        QImage turned(static_cast<int>(std::ceil(bounds.width())), static_cast<int>(std::ceil(bounds.height())),
-                      QImage::Format_RGB32);
-        if (turned.isNull()) return;
-        const TColorRef bg = ColorToRGB(BackgroundColor());
-        turned.fill(QColor(RedOf(bg), GreenOf(bg), BlueOf(bg)));
-        {
-            QPainter painter(&turned);
-            painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            painter.translate(turned.width() / 2.0, turned.height() / 2.0);
-            painter.rotate(-angle);
-            painter.drawImage(QPointF(-bitmap.Width() / 2.0, -bitmap.Height() / 2.0), bitmap.Image());
-        }
-        x += (bitmap.Width() - turned.width()) / 2.0 / FPixelScaleX;
-        y += (bitmap.Height() - turned.height()) / 2.0 / FPixelScaleY;
+        const TzpRasterImage turned = Turned(bitmap.Raster(), angle, PixelOf(ColorToRGB(BackgroundColor())));
+        if (turned.IsNull()) return;
+        x += (bitmap.Width() - turned.Width()) / 2.0 / FPixelScaleX;
+        y += (bitmap.Height() - turned.Height()) / 2.0 / FPixelScaleY;
         bitmap.SetImage(turned);
     }
     bitmap.Draw(DC(), {FineX(x), FineY(y), FineX(x + bitmap.Width() / FPixelScaleX),

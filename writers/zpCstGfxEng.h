@@ -16,7 +16,6 @@
 // it, and the end of each replayed metafile removes its clip.
 #pragma once
 
-#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -24,6 +23,7 @@
 #include <string>
 
 #include "engine/zpCstDocEng.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/gdi/zpSizedFontCache.h"
 
 namespace tolvane {
@@ -92,9 +92,9 @@ protected:
     TzpSize OutputSize() const { return FOutputSize; }
     // Ends the output canvas (again: nothing).
     void CloseOutputCanvas();
-    // The output metafile played onto a white RGB32 picture of OutputSize(),
+    // The output metafile played onto a white rfRGB32 picture of OutputSize(),
     // its text drawn with the sized fonts of the document's conversion.
-    QImage RenderOutputImage();
+    TzpRasterImage RenderOutputImage();
     // The page file (or, with Preferences().OutputToUserStream, the user stream).
     void SavePage(std::span<const std::uint8_t> bytes);
 

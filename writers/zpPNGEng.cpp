@@ -1,6 +1,6 @@
 #include "writers/zpPNGEng.h"
 
-#include <QDate>
+#include "platform/vcl/zpDateTime.h"
 
 namespace tolvane {
 
@@ -13,16 +13,16 @@ void TzpPNGEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
     Bytes file;
     {
-        const QImage picture = RenderOutputImage();
+        const TzpRasterImage picture = RenderOutputImage();
         ClearOutputMetafile();
         TzpPixelBuffer buffer;
-        buffer.Width = picture.width();
-        buffer.Height = picture.height();
-        buffer.Stride = picture.bytesPerLine();
-        buffer.Rows = picture.constBits();
+        buffer.Width = picture.Width();
+        buffer.Height = picture.Height();
+        buffer.Stride = picture.BytesPerLine();
+        buffer.Rows = picture.Bits();
         buffer.Layout = TzpPixelLayout::plRGB32;
         const TzpDocInfo& info = DocInfo();
-        const TzpPNGTexts texts{info.Title,   info.Author, info.Creator, PNGCopyrightNotice(QDate::currentDate().year()),
+        const TzpPNGTexts texts{info.Title,   info.Author, info.Creator, PNGCopyrightNotice(CurrentYear()),
                                 info.Subject, info.Keywords};
         file = EncodePNG(buffer, FSettings, texts);
     }

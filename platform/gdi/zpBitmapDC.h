@@ -28,6 +28,7 @@
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/fonts/zpFontService.h"
 #include "platform/gdi/zpDeviceContext.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/gdi/zpSizedFontCache.h"
 
 namespace tolvane {
@@ -39,6 +40,9 @@ public:
     // drawn with the faces of the font service.
     explicit TzpBitmapDC(QImage& image, int dpiX = 96, int dpiY = 96,
                          const TzpFontService& fonts = TzpFontService::Default());
+    explicit TzpBitmapDC(TzpRasterImage& image, int dpiX = 96, int dpiY = 96,
+                         const TzpFontService& fonts = TzpFontService::Default())
+        : TzpBitmapDC(image.QtImage(), dpiX, dpiY, fonts) {}
     ~TzpBitmapDC() override;
 
     TzpDCKind Kind() const override { return TzpDCKind::dkBitmap; }

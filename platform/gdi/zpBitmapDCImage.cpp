@@ -84,14 +84,14 @@ void TzpBitmapDC::StretchDIBits(const TzpRect& dest, const TzpRect& source, cons
 
     const double sw = double(source.right) - source.left, sh = double(source.bottom) - source.top;
     if (sw == 0 || sh == 0 || dest.left == dest.right || dest.top == dest.bottom) return;
-    QPoint origin;
-    const QImage picture = DibToImage(bitmap, source, origin);
+    TzpPoint origin;
+    const QImage picture = DibToImage(bitmap, source, origin).QtImage();
     if (picture.isNull()) return;
 
     // Picture pixels to logical units: the source rectangle onto the destination.
     const double sx = (double(dest.right) - dest.left) / sw, sy = (double(dest.bottom) - dest.top) / sh;
-    const TzpAffine pictureToLogical{sx, 0, 0, sy, dest.left + (double(origin.x()) - source.left) * sx,
-                                     dest.top + (double(origin.y()) - source.top) * sy};
+    const TzpAffine pictureToLogical{sx, 0, 0, sy, dest.left + (double(origin.x) - source.left) * sx,
+                                     dest.top + (double(origin.y) - source.top) * sy};
     const TzpAffine pictureToImage = Multiply(pictureToLogical, toImage);
 
     if (rop != SRCCOPY) {

@@ -16,7 +16,7 @@ QRgb PaletteColor(const TzpDib& dib, std::size_t index) {
 
 }  // namespace
 
-QImage DibToImage(const TzpDib& dib, const TzpRect& source, QPoint& origin) {
+TzpRasterImage DibToImage(const TzpDib& dib, const TzpRect& source, TzpPoint& origin) {
     origin = {};
     const int bpp = dib.BitCount;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return {};
@@ -73,8 +73,8 @@ QImage DibToImage(const TzpDib& dib, const TzpRect& source, QPoint& origin) {
             out[x - left] = value;
         }
     }
-    origin = QPoint(static_cast<int>(left), static_cast<int>(top));
-    return image;
+    origin = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
+    return TzpRasterImage(std::move(image));
 }
 
 QImage ResampleInto(const QImage& picture, const QTransform& toImage, const QRect& area) {
@@ -108,7 +108,7 @@ bool RopUsesPattern(std::uint32_t rop) {
     return ((i >> 4) & 0x0F) != (i & 0x0F);
 }
 
-QRgb ApplyRop(std::uint32_t rop, QRgb source, QRgb destination, QRgb pattern) {
+TzpPixel ApplyRop(std::uint32_t rop, TzpPixel source, TzpPixel destination, TzpPixel pattern) {
     const std::uint8_t index = RopIndex(rop);
     const std::uint32_t s = source & 0xFFFFFF;
     const std::uint32_t d = destination & 0xFFFFFF;

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/gdi/zpGdiTypes.h"
+#include "platform/gdi/zpRasterImage.h"
 
 namespace tolvane {
 
@@ -14,10 +15,10 @@ inline constexpr std::int64_t kMaxDibPixels = std::int64_t{1} << 26;
 
 // The part of a bitmap inside the source rectangle (pixels from the top-left
 // of the picture as it appears; clipped to the bitmap) as an opaque RGB32
-// image. Rows the bits do not reach are black. Null for a bitmap that is not
+// image (rfRGB32). Rows the bits do not reach are black. Null for a bitmap that is not
 // valid (size, bit count) or a rectangle outside it or larger than kMaxDibPixels.
 // origin receives the picked rectangle's top-left corner within the bitmap.
-QImage DibToImage(const TzpDib& dib, const TzpRect& source, QPoint& origin);
+TzpRasterImage DibToImage(const TzpDib& dib, const TzpRect& source, TzpPoint& origin);
 
 // The picture as toImage places it, sampled at the centre of each pixel of
 // area (nearest neighbour): ARGB32 premultiplied, transparent where the
@@ -35,6 +36,6 @@ bool RopUsesPattern(std::uint32_t rop);
 // The result of a ternary raster operation on one pixel's RGB channels: the
 // operation's index (bits 16 to 23 of its code) is the truth table over the
 // pattern, source and destination bits. The result is opaque.
-QRgb ApplyRop(std::uint32_t rop, QRgb source, QRgb destination, QRgb pattern);
+TzpPixel ApplyRop(std::uint32_t rop, TzpPixel source, TzpPixel destination, TzpPixel pattern);
 
 }  // namespace tolvane

@@ -13,7 +13,7 @@ TGPImage::TGPImage(std::span<const std::uint8_t> stream, bool /*useEmbeddedColor
     if (stream.size() >= 2 && stream[0] == 'B' && stream[1] == 'M')
         decoded = DecodeBmp(stream);
     else if (stream.size() >= 3 && stream[0] == 0xFF && stream[1] == 0xD8 && stream[2] == 0xFF)
-        decoded = DecodeJpeg(stream);
+        decoded = DecodeJpeg(stream).QtImage();
     else {
         SetStatus(UnknownImageFormat);
         return;

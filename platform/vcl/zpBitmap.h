@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/gdi/zpGdiTypes.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/vcl/zpGraphic.h"
 #include "platform/vcl/zpVclTypes.h"
 
@@ -47,6 +48,9 @@ public:
     const QImage& Image() const;
     // Replaces the pixels (converted to this bitmap's format).
     void SetImage(const QImage& image);
+    // The same, as the platform's raster image.
+    TzpRasterImage Raster() const { return TzpRasterImage(Image()); }
+    void SetImage(const TzpRasterImage& image) { SetImage(image.QtImage()); }
 
     // When set, pixels of the transparent colour are left out when the bitmap
     // is drawn. clDefault: the colour of the bottom-left pixel.

@@ -90,12 +90,13 @@ bool ReadJpegInfo(std::span<const std::uint8_t> data, TzpJpegInfo& info, std::st
     return true;
 }
 
-QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
-    QImage image;
+TzpRasterImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
+    TzpRasterImage raster;
+    QImage& image = raster.QtImage();
     std::vector<std::uint8_t> row;
     if (data.size() < 4 || data[0] != 0xFF || data[1] != 0xD8) {
         SetError(error, "Not a JPEG file");
-        return image;
+        return raster;
     }
     jpeg_decompress_struct cinfo{};
     jpeg_progress_mgr progress{};
@@ -106,7 +107,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
         SetError(error, err.Message);
         jpeg_destroy_decompress(&cinfo);
         image = QImage();
-        return image;
+        return raster;
     }
     jpeg_create_decompress(&cinfo);
     progress.progress_monitor = Progress;
@@ -120,7 +121,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
     if (cinfo.image_width == 0 || cinfo.image_height == 0 || pixels > kMaxBitmapPixels || pixels > plausible) {
         SetError(error, "JPEG image too large");
         jpeg_destroy_decompress(&cinfo);
-        return image;
+        return raster;
     }
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
     if (cmyk)
@@ -139,7 +140,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
     if (image.isNull()) {
         SetError(error, "Out of memory");
         jpeg_destroy_decompress(&cinfo);
-        return image;
+        return raster;
     }
     row.resize(static_cast<std::size_t>(width) * comps);
     while (cinfo.output_scanline < cinfo.output_height) {
@@ -166,7 +167,7 @@ QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error) {
     }
     if (cinfo.output_scanline == cinfo.output_height) jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    return image;
+    return raster;
 }
 
 bool DecodeJpegSamples(std::span<const std::uint8_t> data, TzpJpegSamples& samples, std::string* error) {

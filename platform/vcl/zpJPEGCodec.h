@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/gdi/zpRasterImage.h"
+
 namespace tolvane {
 
 struct TzpJpegInfo {
@@ -24,9 +26,9 @@ struct TzpJpegInfo {
 // Reads the header only. False (with a message) for data that is not a JPEG file.
 bool ReadJpegInfo(std::span<const std::uint8_t> data, TzpJpegInfo& info, std::string* error = nullptr);
 
-// The whole image as Format_RGB32; a null image (with a message) on failure.
+// The whole image as rfRGB32; a null image (with a message) on failure.
 // Data cut short decodes as far as it goes (the rest gray, as libjpeg fills it).
-QImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error = nullptr);
+TzpRasterImage DecodeJpeg(std::span<const std::uint8_t> data, std::string* error = nullptr);
 
 // The components as stored, for callers that give them a meaning of their
 // own (PDF images: a colour space and a /Decode array): YCbCr comes back as

@@ -33,4 +33,8 @@ TzpLogFont TFont::ToLogFont() const {
     return lf;
 }
 
+std::string TFont::NameOfFace(std::u16string_view face) {
+    return QString::fromUtf16(face.data(), static_cast<qsizetype>(face.size())).toStdString();
+}
+
 }  // namespace tolvane

@@ -49,6 +49,9 @@ public:
 
     // The logical font a device context selects (height in whole pixels).
     TzpLogFont ToLogFont() const;
+    // The name of a logical font's face as Name holds it (UTF-8; a lone
+    // surrogate becomes '?', as the face names of the text system do).
+    static std::string NameOfFace(std::u16string_view face);
 
     bool operator==(const TFont&) const = default;
 

@@ -17,33 +17,33 @@ std::span<const std::uint8_t> RowOf(std::span<const std::uint8_t> data, std::siz
 
 }  // namespace
 
-QImage BuildStencilMask(std::span<const std::uint8_t> data, int width, int height, int bpc,
+TzpRasterImage BuildStencilMask(std::span<const std::uint8_t> data, int width, int height, int bpc,
                         std::span<const double> decode) {
     const auto rowBytes = ImageRowBytes(width, 1, bpc);
     if (!rowBytes || height <= 0) return {};
-    QImage mask(width, height, QImage::Format_ARGB32);
-    if (mask.isNull()) return {};
+    TzpRasterImage mask(width, height, TzpRasterFormat::rfARGB32);
+    if (mask.IsNull()) return {};
     const std::vector<bool> on = MaskLevels(bpc, decode);
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(width));
     for (int y = 0; y < height; ++y) {
         UnpackRow(RowOf(data, *rowBytes, y), bpc, samples);
-        auto* line = reinterpret_cast<QRgb*>(mask.scanLine(y));
+        TzpPixel* line = mask.Row(y);
         for (int x = 0; x < width; ++x) line[x] = on[samples[static_cast<std::size_t>(x)]] ? 0u : 0xFF000000u;
     }
     return mask;
 }
 
-QImage BuildColorKeyMask(std::span<const std::uint8_t> data, int width, int height, int components, int bpc,
+TzpRasterImage BuildColorKeyMask(std::span<const std::uint8_t> data, int width, int height, int components, int bpc,
                          std::span<const std::int64_t> ranges) {
     const auto rowBytes = ImageRowBytes(width, components, bpc);
     if (!rowBytes || height <= 0 || ranges.size() < 2 * static_cast<std::size_t>(components)) return {};
-    QImage mask(width, height, QImage::Format_Alpha8);
-    if (mask.isNull()) return {};
+    TzpRasterImage mask(width, height, TzpRasterFormat::rfAlpha8);
+    if (mask.IsNull()) return {};
     const auto n = static_cast<std::size_t>(components);
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * n);
     for (int y = 0; y < height; ++y) {
         UnpackRow(RowOf(data, *rowBytes, y), bpc, samples);
-        std::uint8_t* line = mask.scanLine(y);
+        std::uint8_t* line = mask.ScanLine(y);
         for (int x = 0; x < width; ++x) {
             bool keyed = true;
             for (std::size_t c = 0; c < n && keyed; ++c) {
@@ -56,30 +56,31 @@ QImage BuildColorKeyMask(std::span<const std::uint8_t> data, int width, int heig
     return mask;
 }
 
-QImage ApplyMask(const QImage& image, const QImage& mask) {
-    QImage out = image.convertToFormat(QImage::Format_ARGB32);
-    if (out.isNull() || mask.isNull()) return out;
-    const bool alphaMask = mask.hasAlphaChannel();
-    const QImage m = mask.format() == QImage::Format_Alpha8 ? mask : mask.convertToFormat(QImage::Format_ARGB32);
-    const int w = out.width(), h = out.height(), mw = m.width(), mh = m.height();
+TzpRasterImage ApplyMask(const TzpRasterImage& image, const TzpRasterImage& mask) {
+    TzpRasterImage out = image.Converted(TzpRasterFormat::rfARGB32);
+    if (out.IsNull() || mask.IsNull()) return out;
+    const bool alphaMask = mask.HasAlpha();
+    const bool coverageOnly = mask.Format() == TzpRasterFormat::rfAlpha8;
+    const TzpRasterImage m = coverageOnly ? mask : mask.Converted(TzpRasterFormat::rfARGB32);
+    const int w = out.Width(), h = out.Height(), mw = m.Width(), mh = m.Height();
     std::vector<int> columns(static_cast<std::size_t>(w));
     for (int x = 0; x < w; ++x)
         columns[static_cast<std::size_t>(x)] = static_cast<int>((static_cast<std::int64_t>(x) * mw + mw / 2) / w);
     for (int y = 0; y < h; ++y) {
         const int my = static_cast<int>(std::min<std::int64_t>((static_cast<std::int64_t>(y) * mh + mh / 2) / h, mh - 1));
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        const std::uint8_t* mline = m.constScanLine(my);
+        TzpPixel* line = out.Row(y);
+        const std::uint8_t* mline = m.ConstScanLine(my);
         for (int x = 0; x < w; ++x) {
             const int mx = std::min(columns[static_cast<std::size_t>(x)], mw - 1);
             int coverage;
-            if (m.format() == QImage::Format_Alpha8) {
+            if (coverageOnly) {
                 coverage = mline[mx];
             } else {
-                const QRgb p = reinterpret_cast<const QRgb*>(mline)[mx];
-                coverage = alphaMask ? qAlpha(p) : qRed(p);
+                const TzpPixel p = reinterpret_cast<const TzpPixel*>(mline)[mx];
+                coverage = alphaMask ? PixelAlpha(p) : PixelRed(p);
             }
-            const QRgb p = line[x];
-            line[x] = qRgba(qRed(p), qGreen(p), qBlue(p), qAlpha(p) * coverage / 255);
+            const TzpPixel p = line[x];
+            line[x] = MakePixel(PixelRed(p), PixelGreen(p), PixelBlue(p), PixelAlpha(p) * coverage / 255);
         }
     }
     return out;

@@ -19,24 +19,24 @@ void Put32(Bytes& out, std::uint32_t v) {
     Put16(out, v >> 16);
 }
 
-bool AnyTransparent(const QImage& image) {
-    if (!image.hasAlphaChannel()) return false;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255) return true;
+bool AnyTransparent(const TzpRasterImage& image) {
+    if (!image.HasAlpha()) return false;
+    for (int y = 0; y < image.Height(); ++y) {
+        const TzpPixel* line = image.ConstRow(y);
+        for (int x = 0; x < image.Width(); ++x)
+            if (PixelAlpha(line[x]) != 255) return true;
     }
     return false;
 }
 
 // The stencil's coverage in one colour.
-QImage Colorized(const QImage& mask, TARGB color) {
-    QImage out = mask.convertToFormat(QImage::Format_ARGB32);
+TzpRasterImage Colorized(const TzpRasterImage& mask, TARGB color) {
+    TzpRasterImage out = mask.Converted(TzpRasterFormat::rfARGB32);
     const int r = static_cast<int>(GetRed(color) & 0xFF), g = static_cast<int>(GetGreen(color) & 0xFF),
               b = static_cast<int>(GetBlue(color) & 0xFF), a = static_cast<int>(GetAlpha(color));
-    for (int y = 0; y < out.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < out.width(); ++x) line[x] = qRgba(r, g, b, qAlpha(line[x]) * a / 255);
+    for (int y = 0; y < out.Height(); ++y) {
+        TzpPixel* line = out.Row(y);
+        for (int x = 0; x < out.Width(); ++x) line[x] = MakePixel(r, g, b, PixelAlpha(line[x]) * a / 255);
     }
     return out;
 }
@@ -48,7 +48,7 @@ constexpr std::int64_t kMaxBlockPixels = std::int64_t{1} << 22;
 // as it resamples them; without /Interpolate each sample should stay a sharp
 // block. Enlarging by whole factors (each sample copied) first leaves the
 // smoothing only a thin seam between blocks.
-QImage SharpBlocks(const QImage& image, const TGPGraphics& graphics, bool translucent) {
+TzpRasterImage SharpBlocks(const TzpRasterImage& image, const TGPGraphics& graphics, bool translucent) {
     const TzpAffine t = graphics.WorldToDevice();
     const double ax = t.m11, ay = t.m12, bx = t.m21, by = t.m22;  // the unit square's sides in device pixels
     const double scale = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)});
@@ -56,7 +56,7 @@ QImage SharpBlocks(const QImage& image, const TGPGraphics& graphics, bool transl
                              (std::fabs(ax) <= 1e-9 * scale && std::fabs(by) <= 1e-9 * scale);
     const bool onBitmap = graphics.DeviceContext().Kind() == TzpDCKind::dkBitmap;
     if (axisAligned && !(translucent && onBitmap)) return image;
-    const int w = image.width(), h = image.height();
+    const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0 || !std::isfinite(scale)) return image;
     double kx = std::floor(std::hypot(ax, ay) / w), ky = std::floor(std::hypot(bx, by) / h);
     kx = std::max(kx, 1.0), ky = std::max(ky, 1.0);
@@ -66,8 +66,7 @@ QImage SharpBlocks(const QImage& image, const TGPGraphics& graphics, bool transl
         kx = std::max(1.0, std::floor(kx * shrink)), ky = std::max(1.0, std::floor(ky * shrink));
     }
     if (kx < 2 && ky < 2) return image;
-    return image.scaled(static_cast<int>(w * kx), static_cast<int>(h * ky), Qt::IgnoreAspectRatio,
-                        Qt::FastTransformation);
+    return image.Scaled(static_cast<int>(w * kx), static_cast<int>(h * ky));
 }
 
 // Draws loaded file bytes onto the unit square with the opacity.
@@ -88,12 +87,12 @@ TGPStatus DrawFile(TGPGraphics& graphics, const Bytes& file, double alpha) {
 
 }  // namespace
 
-Bytes EncodeImageBmp(const QImage& image) {
+Bytes EncodeImageBmp(const TzpRasterImage& image) {
     // 24 bits, rows from the bottom, each padded to four bytes; or 32 bits
     // with bit fields naming the alpha byte (a version 4 header), rows from the top.
-    const bool alpha = image.hasAlphaChannel();
-    const QImage pixels = image.convertToFormat(alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    const auto w = static_cast<std::uint32_t>(pixels.width()), h = static_cast<std::uint32_t>(pixels.height());
+    const bool alpha = image.HasAlpha();
+    const TzpRasterImage pixels = image.Converted(alpha ? TzpRasterFormat::rfARGB32 : TzpRasterFormat::rfRGB32);
+    const auto w = static_cast<std::uint32_t>(pixels.Width()), h = static_cast<std::uint32_t>(pixels.Height());
     const std::uint32_t header = alpha ? 108 : 40, offset = 14 + header;
     const std::uint32_t stride = alpha ? 4 * w : (3 * w + 3) / 4 * 4;
     const std::uint32_t bits = stride * h;
@@ -124,25 +123,25 @@ Bytes EncodeImageBmp(const QImage& image) {
     out.resize(start + bits, 0);
     for (std::uint32_t row = 0; row < h; ++row) {
         const std::uint32_t y = alpha ? row : h - 1 - row;
-        const auto* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(static_cast<int>(y)));
+        const TzpPixel* line = pixels.ConstRow(static_cast<int>(y));
         std::uint8_t* dst = out.data() + start + static_cast<std::size_t>(row) * stride;
         for (std::uint32_t x = 0; x < w; ++x) {
-            const QRgb p = line[x];
-            *dst++ = static_cast<std::uint8_t>(qBlue(p));
-            *dst++ = static_cast<std::uint8_t>(qGreen(p));
-            *dst++ = static_cast<std::uint8_t>(qRed(p));
-            if (alpha) *dst++ = static_cast<std::uint8_t>(qAlpha(p));
+            const TzpPixel p = line[x];
+            *dst++ = static_cast<std::uint8_t>(PixelBlue(p));
+            *dst++ = static_cast<std::uint8_t>(PixelGreen(p));
+            *dst++ = static_cast<std::uint8_t>(PixelRed(p));
+            if (alpha) *dst++ = static_cast<std::uint8_t>(PixelAlpha(p));
         }
     }
     return out;
 }
 
-bool AddMaskRectangles(const QImage& image, int threshold, TGPGraphicsPath& path, std::size_t maxRectangles) {
+bool AddMaskRectangles(const TzpRasterImage& image, int threshold, TGPGraphicsPath& path, std::size_t maxRectangles) {
     struct TRun {
         int X0, X1, Top;
     };
-    const QImage argb = image.convertToFormat(QImage::Format_ARGB32);
-    const int w = argb.width(), h = argb.height();
+    const TzpRasterImage argb = image.Converted(TzpRasterFormat::rfARGB32);
+    const int w = argb.Width(), h = argb.Height();
     if (w <= 0 || h <= 0) return true;
     std::vector<TGPRectF> rects;
     std::vector<TRun> open, next;
@@ -154,14 +153,14 @@ bool AddMaskRectangles(const QImage& image, int threshold, TGPGraphicsPath& path
     for (int y = 0; y <= h; ++y) {
         next.clear();
         if (y < h) {
-            const auto* line = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+            const TzpPixel* line = argb.ConstRow(y);
             for (int x = 0; x < w;) {
-                if (qAlpha(line[x]) < threshold) {
+                if (PixelAlpha(line[x]) < threshold) {
                     ++x;
                     continue;
                 }
                 const int x0 = x;
-                while (x < w && qAlpha(line[x]) >= threshold) ++x;
+                while (x < w && PixelAlpha(line[x]) >= threshold) ++x;
                 next.push_back({x0, x, y});
             }
         }
@@ -184,7 +183,7 @@ bool AddMaskRectangles(const QImage& image, int threshold, TGPGraphicsPath& path
 
 TGPStatus PaintImageItem(TGPGraphics& graphics, const TzpPDFImageItem& item, TARGB fillColor, double fillAlpha) {
     if (item.Kind == TzpImageKind::ikJpeg) return DrawFile(graphics, item.Jpeg, fillAlpha);
-    if (item.Kind != TzpImageKind::ikDecoded || item.Bitmap.isNull()) return Ok;
+    if (item.Kind != TzpImageKind::ikDecoded || item.Bitmap.IsNull()) return Ok;
 
     const bool onBitmap = graphics.DeviceContext().Kind() == TzpDCKind::dkBitmap;
     if (item.Stencil) {
@@ -197,9 +196,9 @@ TGPStatus PaintImageItem(TGPGraphics& graphics, const TzpPDFImageItem& item, TAR
         return DrawFile(graphics, EncodeImageBmp(Colorized(item.Bitmap, fillColor)), 1.0);
     }
     const bool transparent = AnyTransparent(item.Bitmap);
-    const QImage pixels =
+    const TzpRasterImage pixels =
         item.Interpolate ? item.Bitmap : SharpBlocks(item.Bitmap, graphics, transparent || fillAlpha < 1.0);
-    if (!transparent) return DrawFile(graphics, EncodeImageBmp(pixels.convertToFormat(QImage::Format_RGB32)), fillAlpha);
+    if (!transparent) return DrawFile(graphics, EncodeImageBmp(pixels.Converted(TzpRasterFormat::rfRGB32)), fillAlpha);
     // Blended where the target's pixels can be read; elsewhere (a recorded
     // metafile holds opaque bitmaps only) drawn opaque through a clip of its mask.
     if (!onBitmap) {
@@ -210,7 +209,7 @@ TGPStatus PaintImageItem(TGPGraphics& graphics, const TzpPDFImageItem& item, TAR
             if (state != 0) {
                 graphics.SetClip(&path, CombineModeIntersect);
                 const TGPStatus status =
-                    DrawFile(graphics, EncodeImageBmp(pixels.convertToFormat(QImage::Format_RGB32)), fillAlpha);
+                    DrawFile(graphics, EncodeImageBmp(pixels.Converted(TzpRasterFormat::rfRGB32)), fillAlpha);
                 graphics.Restore(state);
                 return status;
             }

@@ -21,9 +21,8 @@
 // that each stays a sharp block as it does when drawn upright.
 #pragma once
 
-#include <QImage>
-
 #include "base/zpPDFUtils.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "render/images/zpPDFImage.h"
 
@@ -35,13 +34,13 @@ inline constexpr std::size_t kMaxMaskRectangles = 200'000;
 
 // A BMP file of the pixels: 24 bits per pixel for an image without alpha,
 // else 32 bits with an alpha mask (a version 4 header with bit fields).
-Bytes EncodeImageBmp(const QImage& image);
+Bytes EncodeImageBmp(const TzpRasterImage& image);
 
 // The rectangles of the pixels whose alpha is at least threshold, in the
 // unit square of the flipped space (first row at y = -1), runs of equal
 // extent in successive rows merged; false (path untouched) when there would
 // be more than maxRectangles.
-bool AddMaskRectangles(const QImage& image, int threshold, TGPGraphicsPath& path,
+bool AddMaskRectangles(const TzpRasterImage& image, int threshold, TGPGraphicsPath& path,
                        std::size_t maxRectangles = kMaxMaskRectangles);
 
 // Paints the image item with the opacity fillAlpha (0..1); a stencil mask is

@@ -106,7 +106,7 @@ TzpSampleConverter::TzpSampleConverter(const TzpImageColorSpace& cs, int bpc, st
     }
 }
 
-void TzpSampleConverter::ConvertRow(std::span<const std::uint16_t> samples, QRgb* out, int width) const {
+void TzpSampleConverter::ConvertRow(std::span<const std::uint16_t> samples, TzpPixel* out, int width) const {
     const std::size_t n = static_cast<std::size_t>(FComponents);
     const std::size_t count = static_cast<std::size_t>(std::max(width, 0));
     // Samples the row lacks read as zero.
@@ -128,18 +128,18 @@ void TzpSampleConverter::ConvertRow(std::span<const std::uint16_t> samples, QRgb
             for (std::size_t x = 0; x < count; ++x) {
                 const int v = bytes[in[x] & mask];
                 const int g = subtractive ? 255 - v : v;
-                out[x] = qRgb(g, g, g);
+                out[x] = MakePixel(g, g, g);
             }
             return;
         }
         case TzpImageColorFamily::RGB:
             for (std::size_t x = 0; x < count; ++x, in += 3)
-                out[x] = qRgb(bytes[in[0] & mask], bytes[levels + (in[1] & mask)], bytes[2 * levels + (in[2] & mask)]);
+                out[x] = MakePixel(bytes[in[0] & mask], bytes[levels + (in[1] & mask)], bytes[2 * levels + (in[2] & mask)]);
             return;
         case TzpImageColorFamily::CMYK:
             for (std::size_t x = 0; x < count; ++x, in += 4) {
                 const int k = bytes[3 * levels + (in[3] & mask)];
-                out[x] = qRgb(ink(bytes[in[0] & mask], k), ink(bytes[levels + (in[1] & mask)], k),
+                out[x] = MakePixel(ink(bytes[in[0] & mask], k), ink(bytes[levels + (in[1] & mask)], k),
                               ink(bytes[2 * levels + (in[2] & mask)], k));
             }
             return;
@@ -147,13 +147,13 @@ void TzpSampleConverter::ConvertRow(std::span<const std::uint16_t> samples, QRgb
             for (std::size_t x = 0; x < count; ++x, in += n) {
                 if (n == 4) {
                     const int k = bytes[3 * levels + (in[3] & mask)];
-                    out[x] = qRgb(ink(bytes[in[0] & mask], k), ink(bytes[levels + (in[1] & mask)], k),
+                    out[x] = MakePixel(ink(bytes[in[0] & mask], k), ink(bytes[levels + (in[1] & mask)], k),
                                   ink(bytes[2 * levels + (in[2] & mask)], k));
                 } else {
                     int total = 0;
                     for (std::size_t c = 0; c < n; ++c) total += bytes[c * levels + (in[c] & mask)];
                     const int v = ink(total, 0);
-                    out[x] = qRgb(v, v, v);
+                    out[x] = MakePixel(v, v, v);
                 }
             }
             return;
@@ -177,12 +177,12 @@ std::vector<bool> MaskLevels(int bpc, std::span<const double> decode) {
     return on;
 }
 
-QRgb CMYKToRgb(double c, double m, double y, double k) {
-    return qRgb(255 - std::min(255, ToByte(c) + ToByte(k)), 255 - std::min(255, ToByte(m) + ToByte(k)),
+TzpPixel CMYKToRgb(double c, double m, double y, double k) {
+    return MakePixel(255 - std::min(255, ToByte(c) + ToByte(k)), 255 - std::min(255, ToByte(m) + ToByte(k)),
                 255 - std::min(255, ToByte(y) + ToByte(k)));
 }
 
-QRgb LabToRgb(double l, double a, double b) {
+TzpPixel LabToRgb(double l, double a, double b) {
     // L*a*b* to XYZ relative to the space's white point, scaled to the D65
     // white (so that white stays white), then to linear sRGB.
     const double fy = (l + 16.0) / 116.0, fx = fy + a / 500.0, fz = fy - b / 200.0;
@@ -191,7 +191,7 @@ QRgb LabToRgb(double l, double a, double b) {
     const double r = 3.2406 * x - 1.5372 * yy - 0.4986 * z;
     const double g = -0.9689 * x + 1.8758 * yy + 0.0415 * z;
     const double bl = 0.0557 * x - 0.2040 * yy + 1.0570 * z;
-    return qRgb(ToByte(Compand(r)), ToByte(Compand(g)), ToByte(Compand(bl)));
+    return MakePixel(ToByte(Compand(r)), ToByte(Compand(g)), ToByte(Compand(bl)));
 }
 
 std::vector<std::uint32_t> ExpandPalette(std::span<const std::uint8_t> lookup, const TzpImageColorSpace& base,
@@ -202,7 +202,7 @@ std::vector<std::uint32_t> ExpandPalette(std::span<const std::uint8_t> lookup, c
     // The palette is one row of 8-bit samples in the base space.
     std::vector<std::uint16_t> samples(entries * static_cast<std::size_t>(n), 0);
     for (std::size_t i = 0; i < samples.size() && i < lookup.size(); ++i) samples[i] = lookup[i];
-    std::vector<QRgb> row(entries);
+    std::vector<TzpPixel> row(entries);
     TzpImageColorSpace space = base;
     if (space.Family == TzpImageColorFamily::Indexed) space = TzpImageColorSpace::RGB();  // not allowed as a base
     TzpSampleConverter(space, 8).ConvertRow(samples, row.data(), static_cast<int>(entries));
@@ -211,12 +211,12 @@ std::vector<std::uint32_t> ExpandPalette(std::span<const std::uint8_t> lookup, c
     return palette;
 }
 
-QImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, int bpc, const TzpImageColorSpace& cs,
+TzpRasterImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, int bpc, const TzpImageColorSpace& cs,
                    std::span<const double> decode) {
     const auto rowBytes = ImageRowBytes(width, cs.Components, bpc);
     if (!rowBytes || height <= 0) return {};
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull()) return {};
+    TzpRasterImage image(width, height, TzpRasterFormat::rfRGB32);
+    if (image.IsNull()) return {};
     const TzpSampleConverter converter(cs, bpc, decode);
     auto rowAt = [&](int y) {
         const std::size_t start = static_cast<std::size_t>(y) * *rowBytes;
@@ -228,13 +228,13 @@ QImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, in
         const std::size_t levels = std::size_t{1} << bpc;
         std::vector<std::uint16_t> values(levels);
         for (std::size_t v = 0; v < levels; ++v) values[v] = static_cast<std::uint16_t>(v);
-        std::vector<QRgb> colours(levels);
+        std::vector<TzpPixel> colours(levels);
         converter.ConvertRow(values, colours.data(), static_cast<int>(levels));
         const int perByte = 8 / bpc;
         const unsigned mask = static_cast<unsigned>(levels - 1);
         for (int y = 0; y < height; ++y) {
             const std::span<const std::uint8_t> row = rowAt(y);
-            auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+            TzpPixel* out = image.Row(y);
             int x = 0;
             for (std::size_t i = 0; i < row.size() && x < width; ++i) {
                 const unsigned byte = row[i];
@@ -247,7 +247,7 @@ QImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, in
     std::vector<std::uint16_t> samples(static_cast<std::size_t>(width) * static_cast<std::size_t>(converter.Components()));
     for (int y = 0; y < height; ++y) {
         UnpackRow(rowAt(y), bpc, samples);
-        converter.ConvertRow(samples, reinterpret_cast<QRgb*>(image.scanLine(y)), width);
+        converter.ConvertRow(samples, image.Row(y), width);
     }
     return image;
 }

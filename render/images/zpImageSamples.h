@@ -3,7 +3,6 @@
 // expansion and conversion of every supported colour space to 8-bit RGB.
 #pragma once
 
-#include <QImage>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "base/zpPDFUtils.h"
+#include "platform/gdi/zpRasterImage.h"
 
 namespace tolvane {
 
@@ -75,8 +75,8 @@ public:
     TzpSampleConverter(const TzpImageColorSpace& cs, int bpc, std::span<const double> decode = {});
 
     int Components() const { return FComponents; }
-    // width pixels of samples to QRgb values, alpha 255.
-    void ConvertRow(std::span<const std::uint16_t> samples, QRgb* out, int width) const;
+    // width pixels of samples to pixels, alpha 255.
+    void ConvertRow(std::span<const std::uint16_t> samples, TzpPixel* out, int width) const;
 
 private:
     TzpImageColorSpace FSpace;
@@ -97,8 +97,8 @@ std::vector<bool> MaskLevels(int bpc, std::span<const double> decode);
 // The 8-bit RGB of one colour of each space from components in 0..1
 // (Lab: L 0..100, a and b in their range). CMYK uses 1 - min(1, c + k) per
 // channel, as the vector colour operators do.
-QRgb CMYKToRgb(double c, double m, double y, double k);
-QRgb LabToRgb(double l, double a, double b);
+TzpPixel CMYKToRgb(double c, double m, double y, double k);
+TzpPixel LabToRgb(double l, double a, double b);
 
 // Palette entries from the lookup bytes of an Indexed space: each entry the
 // base space's components (one byte each, over the base's default range)
@@ -106,10 +106,10 @@ QRgb LabToRgb(double l, double a, double b);
 std::vector<std::uint32_t> ExpandPalette(std::span<const std::uint8_t> lookup, const TzpImageColorSpace& base,
                                          int hival);
 
-// Samples of a whole image to an RGB32 bitmap (rows from the top). Rows the
+// Samples of a whole image to an rfRGB32 bitmap (rows from the top). Rows the
 // data does not reach read as zero samples. A null image for sizes the
 // caller should have refused (see ImageRowBytes).
-QImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, int bpc, const TzpImageColorSpace& cs,
+TzpRasterImage BuildBitmap(std::span<const std::uint8_t> data, int width, int height, int bpc, const TzpImageColorSpace& cs,
                    std::span<const double> decode = {});
 
 }  // namespace tolvane

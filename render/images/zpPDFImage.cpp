@@ -152,7 +152,7 @@ private:
             }
             item.Bitmap = BuildBitmap(samples, FWidth, FHeight, FBpc, *cs, FDecode);
         }
-        if (item.Bitmap.isNull()) {
+        if (item.Bitmap.IsNull()) {
             item.Problem = "out of memory for the image";
             return false;
         }
@@ -209,7 +209,7 @@ private:
             item.Bitmap = BuildBitmap(samples.Bytes, samples.Width, samples.Height, 8, own ? *cs : space,
                                       own ? std::span<const double>(FDecode) : std::span<const double>());
         }
-        if (item.Bitmap.isNull()) {
+        if (item.Bitmap.IsNull()) {
             item.Problem = "out of memory for the image";
             return false;
         }
@@ -218,7 +218,7 @@ private:
     }
 
     // A mask image (stencil or soft) decoded on its own; null when unusable.
-    QImage MaskImage(TzpPDFObject* value) {
+    TzpRasterImage MaskImage(TzpPDFObject* value) {
         const auto* stream = Cast<TzpPDFStreamObject>(Resolve(value, FContext));
         if (!stream || !stream->Dict || !stream->Data) return {};
         TzpPDFImageItem mask = TImageDecoder(*stream->Dict, stream->Data->Data(), FContext, true).Run();
@@ -227,7 +227,7 @@ private:
     }
 
     void ApplyMasks(const TzpImageData& data, TzpPDFImageItem& item) {
-        QImage mask;
+        TzpRasterImage mask;
         if (TzpPDFObject* soft = Lookup("/SMask")) {
             mask = MaskImage(soft);
         } else if (TzpPDFObject* value = Resolve(Lookup("/Mask"), FContext)) {
@@ -240,13 +240,13 @@ private:
                 mask = BuildColorKeyMask(data.Data, FWidth, FHeight, FComponents, FBpc, ranges);
             }
         }
-        if (mask.isNull()) return;
+        if (mask.IsNull()) return;
         // A mask finer than the image (a sharp stencil over a coarse colour
         // image) keeps its detail: the image's samples are enlarged to it.
-        const std::int64_t maskPixels = std::int64_t{mask.width()} * mask.height();
-        if (mask.width() >= item.Bitmap.width() && mask.height() >= item.Bitmap.height() &&
-            maskPixels > std::int64_t{item.Bitmap.width()} * item.Bitmap.height() && maskPixels <= kMaxImagePixels)
-            item.Bitmap = item.Bitmap.scaled(mask.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const std::int64_t maskPixels = std::int64_t{mask.Width()} * mask.Height();
+        if (mask.Width() >= item.Bitmap.Width() && mask.Height() >= item.Bitmap.Height() &&
+            maskPixels > std::int64_t{item.Bitmap.Width()} * item.Bitmap.Height() && maskPixels <= kMaxImagePixels)
+            item.Bitmap = item.Bitmap.Scaled(mask.Width(), mask.Height());
         item.Bitmap = ApplyMask(item.Bitmap, mask);
     }
 

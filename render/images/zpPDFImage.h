@@ -14,7 +14,6 @@
 // and every decoding error gives an item without a graphic and a reason.
 #pragma once
 
-#include <QImage>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +21,7 @@
 #include <string>
 
 #include "base/zpPDFUtils.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "render/images/zpImageColorSpace.h"
 
 namespace tolvane {
@@ -37,9 +37,9 @@ enum class TzpImageKind : std::uint8_t {
 
 struct TzpPDFImageItem {
     TzpImageKind Kind = TzpImageKind::ikNone;
-    // ikDecoded: Format_RGB32, or Format_ARGB32 when a mask made some
+    // ikDecoded: rfRGB32, or rfARGB32 when a mask made some
     // pixels transparent. For a stencil mask only the alpha counts.
-    QImage Bitmap;
+    TzpRasterImage Bitmap;
     // ikJpeg: the JPEG file.
     Bytes Jpeg;
     // The dictionary's /Width and /Height (the graphic's own size may differ

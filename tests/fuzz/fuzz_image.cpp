@@ -24,8 +24,8 @@ void Check(bool condition) {
 
 void CheckItem(const TzpPDFImageItem& item) {
     if (item.Kind != TzpImageKind::ikDecoded) return;
-    Check(!item.Bitmap.isNull());
-    Check(static_cast<std::int64_t>(item.Bitmap.width()) * item.Bitmap.height() <= kMaxImagePixels);
+    Check(!item.Bitmap.IsNull());
+    Check(static_cast<std::int64_t>(item.Bitmap.Width()) * item.Bitmap.Height() <= kMaxImagePixels);
 }
 
 }  // namespace

@@ -138,6 +138,25 @@ TEST(VclFont, LogicalFont) {
     EXPECT_EQ(ColorToRGB(plain.Color()), RGBColor(0, 0, 0));
 }
 
+TEST(VclFont, NameOfFaceReadsUtf16) {
+    // A pair is one character of four bytes; a lone half of one is a '?'.
+    const struct {
+        std::u16string Face;
+        std::string Name;
+    } cases[] = {
+        {u"Times New Roman", "Times New Roman"},
+        {u"\u00C9cole", "\xC3\x89" "cole"},
+        {u"a\U0001F600b", "a\xF0\x9F\x98\x80" "b"},
+        {std::u16string(u"a") + char16_t(0xD800) + u"b", "a?b"},
+        {std::u16string(u"x") + char16_t(0xDC00), "x?"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TFont::NameOfFace(c.Face), c.Name) << c.Name;
+    // Back to the same face.
+    TFont font;
+    font.SetName(TFont::NameOfFace(u"\u00C9cole"));
+    EXPECT_EQ(font.ToLogFont().FaceName, u"\u00C9cole");
+}
+
 TEST(VclColors, SystemAndPlainColours) {
     EXPECT_EQ(ColorToRGB(clWindow), RGBColor(255, 255, 255));
     EXPECT_EQ(ColorToRGB(clWindowText), RGBColor(0, 0, 0));
@@ -334,7 +353,7 @@ TEST(VclJpeg, MutatedFilesNeverCrash) {
         for (int round = 0; round < 300; ++round) {
             std::vector<std::uint8_t> file = seed;
             for (int k = 0; k < 4; ++k) file[2 + next() % (file.size() - 2)] = static_cast<std::uint8_t>(next());
-            const QImage image = DecodeJpeg(file);
+            const QImage image = DecodeJpeg(file).QtImage();
             if (!image.isNull()) {
                 EXPECT_LE(static_cast<std::int64_t>(image.width()) * image.height(), kMaxBitmapPixels);
             }
@@ -484,7 +503,7 @@ TEST(VclJpeg, BaselineAndProgressiveRoundTrips) {
         ASSERT_TRUE(ReadJpegInfo(bytes, info));
         EXPECT_EQ(info.Progressive, progressive);
         EXPECT_EQ(info.Components, 3);
-        const QImage decoded = DecodeJpeg(bytes);
+        const QImage decoded = DecodeJpeg(bytes).QtImage();
         ASSERT_EQ(decoded.size(), source.size());
         EXPECT_LE(MaxDifference(decoded, source), 12);
     }
@@ -493,7 +512,7 @@ TEST(VclJpeg, BaselineAndProgressiveRoundTrips) {
     TzpJpegInfo info;
     ASSERT_TRUE(ReadJpegInfo(gray, info));
     EXPECT_EQ(info.Components, 1);
-    const QImage grayDecoded = DecodeJpeg(gray);
+    const QImage grayDecoded = DecodeJpeg(gray).QtImage();
     EXPECT_EQ(qRed(grayDecoded.pixel(10, 10)), qBlue(grayDecoded.pixel(10, 10)));
 }
 
@@ -510,7 +529,7 @@ TEST(VclJpeg, AdobeCmykAndYcck) {
         EXPECT_TRUE(info.Adobe);
         EXPECT_EQ(info.AdobeTransform, std::string(name) == "cmyk_adobe.jpg" ? 0 : 2);
         std::string error;
-        const QImage image = DecodeJpeg(bytes, &error);
+        const QImage image = DecodeJpeg(bytes, &error).QtImage();
         ASSERT_EQ(image.size(), QSize(32, 16)) << error;
         for (int row = 0; row < 2; ++row)
             for (int col = 0; col < 4; ++col) {
@@ -532,14 +551,14 @@ TEST(VclJpeg, DamagedAndHostileData) {
         ASSERT_GT(lastScan, 0u);
         const std::vector<std::uint8_t> cut(good.begin(),
                                             good.begin() + static_cast<std::ptrdiff_t>((lastScan + good.size()) / 2));
-        const QImage partial = DecodeJpeg(cut);
+        const QImage partial = DecodeJpeg(cut).QtImage();
         EXPECT_EQ(partial.size(), QSize(256, 256)) << progressive;
     }
     const auto good = EncodeJpeg(Gradient(64, 64), 90, true);
     std::string error;
-    EXPECT_TRUE(DecodeJpeg(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 2}, &error).isNull());
+    EXPECT_TRUE(DecodeJpeg(std::vector<std::uint8_t>{0xFF, 0xD8, 0xFF, 0xE0, 0, 2}, &error).IsNull());
     EXPECT_FALSE(error.empty());
-    EXPECT_TRUE(DecodeJpeg(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'}).isNull());
+    EXPECT_TRUE(DecodeJpeg(std::vector<std::uint8_t>{'n', 'o', 'p', 'e'}).IsNull());
     // A frame header claiming 65500 × 65500 pixels is refused before decoding.
     std::vector<std::uint8_t> huge = EncodeJpeg(Gradient(8, 8), 90, false);
     for (std::size_t i = 0; i + 8 < huge.size(); ++i)
@@ -547,14 +566,14 @@ TEST(VclJpeg, DamagedAndHostileData) {
             huge[i + 5] = 0xFF, huge[i + 6] = 0xDC, huge[i + 7] = 0xFF, huge[i + 8] = 0xDC;
             break;
         }
-    EXPECT_TRUE(DecodeJpeg(huge, &error).isNull());
+    EXPECT_TRUE(DecodeJpeg(huge, &error).IsNull());
     // So is one claiming 4000 × 4000 pixels in a few hundred bytes.
     for (std::size_t i = 0; i + 8 < huge.size(); ++i)
         if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
             huge[i + 5] = 0x0F, huge[i + 6] = 0xA0, huge[i + 7] = 0x0F, huge[i + 8] = 0xA0;
             break;
         }
-    EXPECT_TRUE(DecodeJpeg(huge, &error).isNull());
+    EXPECT_TRUE(DecodeJpeg(huge, &error).IsNull());
     // Random bytes after a valid start.
     std::vector<std::uint8_t> noise(good.begin(), good.begin() + 200);
     for (int i = 0; i < 3000; ++i) noise.push_back(static_cast<std::uint8_t>((i * 7919) >> 3));

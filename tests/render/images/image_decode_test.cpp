@@ -35,10 +35,10 @@ std::unique_ptr<TzpPDFDictObject> ParseDict(const std::string& text) {
 
 Bytes ToBytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-std::vector<std::uint32_t> Pixels(const QImage& image, bool withAlpha = false) {
+std::vector<std::uint32_t> Pixels(const TzpRasterImage& image, bool withAlpha = false) {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) out.push_back(withAlpha ? image.pixel(x, y) : image.pixel(x, y) & 0xFFFFFFu);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) out.push_back(withAlpha ? image.Pixel(x, y) : image.Pixel(x, y) & 0xFFFFFFu);
     return out;
 }
 
@@ -307,13 +307,13 @@ TEST(ImageJpeg, DataThatNeedsChangingIsDecoded) {
         Dict("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace /DeviceGray /Filter /DCTDecode /Decode [1 0]"),
         std::string(grayJpeg.begin(), grayJpeg.end()));
     ASSERT_EQ(item.Kind, TzpImageKind::ikDecoded) << item.Problem;
-    EXPECT_TRUE(Near(item.Bitmap.pixel(4, 4), qRgb(55, 55, 55), 4));
+    EXPECT_TRUE(Near(item.Bitmap.Pixel(4, 4), qRgb(55, 55, 55), 4));
     // A separation: gray levels are ink.
     item = images.Decode(
         Dict("/Width 8 /Height 8 /BitsPerComponent 8 /ColorSpace [/Separation /Spot /DeviceGray 9 0 R] /Filter /DCTDecode"),
         std::string(grayJpeg.begin(), grayJpeg.end()));
     ASSERT_EQ(item.Kind, TzpImageKind::ikDecoded) << item.Problem;
-    EXPECT_TRUE(Near(item.Bitmap.pixel(4, 4), qRgb(55, 55, 55), 4));
+    EXPECT_TRUE(Near(item.Bitmap.Pixel(4, 4), qRgb(55, 55, 55), 4));
     // A soft mask: the pixels with its coverage as alpha.
     images.Stream(20, "<< /Subtype /Image /Width 1 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray >>", "\x40");
     const Bytes rgbJpeg = EncodeJpeg(FourColours(), 90, false);
@@ -321,9 +321,9 @@ TEST(ImageJpeg, DataThatNeedsChangingIsDecoded) {
                               "/SMask 20 0 R"),
                          std::string(rgbJpeg.begin(), rgbJpeg.end()));
     ASSERT_EQ(item.Kind, TzpImageKind::ikDecoded) << item.Problem;
-    EXPECT_EQ(qAlpha(item.Bitmap.pixel(2, 2)), 0x40);
-    EXPECT_TRUE(Near(item.Bitmap.pixel(2, 2), qRgb(255, 0, 0)));
-    EXPECT_TRUE(Near(item.Bitmap.pixel(13, 13), qRgb(255, 255, 255)));
+    EXPECT_EQ(qAlpha(item.Bitmap.Pixel(2, 2)), 0x40);
+    EXPECT_TRUE(Near(item.Bitmap.Pixel(2, 2), qRgb(255, 0, 0)));
+    EXPECT_TRUE(Near(item.Bitmap.Pixel(13, 13), qRgb(255, 255, 255)));
 }
 
 TEST(ImageJpeg, CmykValuesAreUsedAsStoredAndDecodeInvertsThem) {
@@ -339,11 +339,11 @@ TEST(ImageJpeg, CmykValuesAreUsedAsStoredAndDecodeInvertsThem) {
     const QRgb expected[] = {0x00FFFF, 0xFF00FF, 0xFFFF00, 0x000000, 0xFFFFFF, 0x80FFFF, 0xFF6666, 0x000000};
     for (int i = 0; i < 8; ++i) {
         const int x = 4 + 8 * (i % 4), y = 4 + 8 * (i / 4);
-        EXPECT_TRUE(Near(inverted.Bitmap.pixel(x, y), expected[i], 12)) << i;
+        EXPECT_TRUE(Near(inverted.Bitmap.Pixel(x, y), expected[i], 12)) << i;
         // As stored the inks read inverted: the patches of full ink are
         // black, the one without ink too, the one with every ink white.
-        const QRgb negative = i == 7 ? 0xFFFFFF : (i == 5 || i == 6 ? stored.Bitmap.pixel(x, y) : 0x000000);
-        EXPECT_TRUE(Near(stored.Bitmap.pixel(x, y), negative, 12)) << i;
+        const QRgb negative = i == 7 ? 0xFFFFFF : (i == 5 || i == 6 ? stored.Bitmap.Pixel(x, y) : 0x000000);
+        EXPECT_TRUE(Near(stored.Bitmap.Pixel(x, y), negative, 12)) << i;
     }
 }
 
@@ -385,8 +385,8 @@ TEST(ImageFax, GroupFourPageMatchesTheBitmap) {
         images.Decode(Dict(size + " /BitsPerComponent 1 /ColorSpace /DeviceGray /Decode [1 0]"), pbm.Bits);
     ASSERT_EQ(plain.Kind, TzpImageKind::ikDecoded);
     EXPECT_EQ(fax.Bitmap, plain.Bitmap);
-    EXPECT_EQ(fax.Bitmap.width(), 595);
-    EXPECT_EQ(fax.Bitmap.height(), 842);
+    EXPECT_EQ(fax.Bitmap.Width(), 595);
+    EXPECT_EQ(fax.Bitmap.Height(), 842);
 }
 
 TEST(ImageFax, BlackIs1AndStencilMasks) {
@@ -410,7 +410,7 @@ TEST(ImageFax, BlackIs1AndStencilMasks) {
         for (int x = 0; x < pbm.Width; ++x) {
             const bool black = (static_cast<std::uint8_t>(pbm.Bits[static_cast<std::size_t>(y) * ((pbm.Width + 7) / 8) + x / 8]) &
                                 (0x80 >> (x % 8))) != 0;
-            if ((qAlpha(mask.Bitmap.pixel(x, y)) == 255) != black) ++mismatches;
+            if ((qAlpha(mask.Bitmap.Pixel(x, y)) == 255) != black) ++mismatches;
         }
     EXPECT_EQ(mismatches, 0);
 }
@@ -452,9 +452,9 @@ TEST(ImageMasks, SoftExplicitAndColourKeyMasksGiveAlpha) {
         const TzpPDFImageItem item = images.Decode(Dict(base + c.Entries), data);
         ASSERT_EQ(item.Kind, TzpImageKind::ikDecoded) << c.Entries << ": " << item.Problem;
         ASSERT_FALSE(item.Stencil);
-        EXPECT_EQ(qAlpha(item.Bitmap.pixel(0, 0)), c.Alpha[0]) << c.Entries;
-        EXPECT_EQ(qAlpha(item.Bitmap.pixel(1, 0)), c.Alpha[1]) << c.Entries;
-        EXPECT_EQ(item.Bitmap.pixel(1, 0) & 0xFFFFFFu, 0x445566u) << c.Entries;
+        EXPECT_EQ(qAlpha(item.Bitmap.Pixel(0, 0)), c.Alpha[0]) << c.Entries;
+        EXPECT_EQ(qAlpha(item.Bitmap.Pixel(1, 0)), c.Alpha[1]) << c.Entries;
+        EXPECT_EQ(item.Bitmap.Pixel(1, 0) & 0xFFFFFFu, 0x445566u) << c.Entries;
     }
 }
 
@@ -468,12 +468,14 @@ TEST(ImageMasks, MasksOfOtherSizesAreScaled) {
     const std::string base = "/Width 2 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceRGB ";
     TzpPDFImageItem item = images.Decode(Dict(base + "/Mask 21 0 R"), "\x11\x22\x33\x44\x55\x66");
     ASSERT_EQ(item.Kind, TzpImageKind::ikDecoded) << item.Problem;
-    ASSERT_EQ(item.Bitmap.size(), QSize(4, 2));
+    ASSERT_EQ(item.Bitmap.Width(), 4);
+    ASSERT_EQ(item.Bitmap.Height(), 2);
     EXPECT_EQ(Pixels(item.Bitmap, true), (std::vector<std::uint32_t>{0xFF112233, 0xFF112233, 0x00445566, 0x00445566,
                                                                       0x00112233, 0x00112233, 0xFF445566, 0xFF445566}));
     item = images.Decode(Dict("/Width 4 /Height 1 /BitsPerComponent 8 /ColorSpace /DeviceGray /SMask 22 0 R"),
                          "\x10\x20\x30\x40");
-    ASSERT_EQ(item.Bitmap.size(), QSize(4, 1));
+    ASSERT_EQ(item.Bitmap.Width(), 4);
+    ASSERT_EQ(item.Bitmap.Height(), 1);
     EXPECT_EQ(Pixels(item.Bitmap, true), (std::vector<std::uint32_t>{0xFF101010, 0xFF202020, 0x00303030, 0x00404040}));
 }
 

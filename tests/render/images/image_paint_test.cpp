@@ -40,7 +40,7 @@ TzpPDFImageItem Decoded(QImage image, bool stencil = false) {
     item.Kind = TzpImageKind::ikDecoded;
     item.Width = image.width();
     item.Height = image.height();
-    item.Bitmap = std::move(image);
+    item.Bitmap = TzpRasterImage(std::move(image));
     item.Stencil = stencil;
     return item;
 }
@@ -259,14 +259,14 @@ TEST(ImageEncodeBmp, KeepsPixelsAndAlpha) {
     QImage argb(3, 2, QImage::Format_ARGB32);
     const QRgb values[] = {0xFF102030, 0x80405060, 0x00000000, 0xFFFFFFFF, 0x01020304, 0xC0A0B0C0};
     for (int i = 0; i < 6; ++i) argb.setPixel(i % 3, i / 3, values[i]);
-    const Bytes withAlpha = EncodeImageBmp(argb);
+    const Bytes withAlpha = EncodeImageBmp(TzpRasterImage(argb));
     const QImage back = DecodeBmp(withAlpha);
     ASSERT_FALSE(back.isNull());
     ASSERT_TRUE(back.hasAlphaChannel());
     for (int i = 0; i < 6; ++i) EXPECT_EQ(back.pixel(i % 3, i / 3), values[i]) << i;
 
     const QImage rgb = Quadrants();
-    const Bytes opaque = EncodeImageBmp(rgb);
+    const Bytes opaque = EncodeImageBmp(TzpRasterImage(rgb));
     EXPECT_EQ(opaque[28], 24);  // bits per pixel
     EXPECT_EQ(DecodeBmp(opaque).convertToFormat(QImage::Format_RGB32), rgb);
 }
@@ -274,7 +274,7 @@ TEST(ImageEncodeBmp, KeepsPixelsAndAlpha) {
 TEST(ImageMaskRectangles, MergesRowsAndKeepsToTheCap) {
     auto count = [](const QImage& mask, std::size_t cap = kMaxMaskRectangles) -> int {
         TGPGraphicsPath path;
-        if (!AddMaskRectangles(mask, 128, path, cap)) return -1;
+        if (!AddMaskRectangles(TzpRasterImage(mask), 128, path, cap)) return -1;
         return path.GetPointCount() / 4;
     };
     QImage full(6, 5, QImage::Format_ARGB32);
@@ -295,7 +295,7 @@ TEST(ImageMaskRectangles, MergesRowsAndKeepsToTheCap) {
     EXPECT_EQ(count(empty), 0);
     // The rectangles lie in the unit square of the flipped space.
     TGPGraphicsPath path;
-    ASSERT_TRUE(AddMaskRectangles(StencilMask(), 128, path));
+    ASSERT_TRUE(AddMaskRectangles(TzpRasterImage(StencilMask()), 128, path));
     TGPRectF bounds;
     path.GetBounds(&bounds);
     EXPECT_FLOAT_EQ(bounds.X, 0);

@@ -2,7 +2,6 @@
 // conversion of each family, palettes, and the sizes refused up front.
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -20,10 +19,10 @@ Bytes B(std::initializer_list<int> values) {
 }
 
 // The pixels of an image as 0xRRGGBB, rows from the top.
-std::vector<std::uint32_t> Pixels(const QImage& image) {
+std::vector<std::uint32_t> Pixels(const TzpRasterImage& image) {
     std::vector<std::uint32_t> out;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) out.push_back(image.pixel(x, y) & 0xFFFFFFu);
+    for (int y = 0; y < image.Height(); ++y)
+        for (int x = 0; x < image.Width(); ++x) out.push_back(image.Pixel(x, y) & 0xFFFFFFu);
     return out;
 }
 
@@ -78,10 +77,10 @@ class ImageBuildBitmap : public testing::TestWithParam<BitmapCase> {};
 
 TEST_P(ImageBuildBitmap, GivesTheExpectedPixels) {
     const BitmapCase& c = GetParam();
-    const QImage image = BuildBitmap(c.Data, c.Width, c.Height, c.Bpc, c.Space, c.Decode);
-    ASSERT_FALSE(image.isNull());
-    EXPECT_EQ(image.width(), c.Width);
-    EXPECT_EQ(image.height(), c.Height);
+    const TzpRasterImage image = BuildBitmap(c.Data, c.Width, c.Height, c.Bpc, c.Space, c.Decode);
+    ASSERT_FALSE(image.IsNull());
+    EXPECT_EQ(image.Width(), c.Width);
+    EXPECT_EQ(image.Height(), c.Height);
     EXPECT_EQ(Pixels(image), c.Expected);
 }
 
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ImageLabToRgb, MapsTheAxesToTheirHues) {
-    const QRgb red = LabToRgb(50, 80, 60), blue = LabToRgb(40, 50, -90), green = LabToRgb(60, -70, 60);
+    const TzpPixel red = LabToRgb(50, 80, 60), blue = LabToRgb(40, 50, -90), green = LabToRgb(60, -70, 60);
     EXPECT_GT(qRed(red), 2 * qBlue(red));
     EXPECT_GT(qRed(red), 2 * qGreen(red));
     EXPECT_GT(qBlue(blue), 2 * qGreen(blue));
@@ -191,8 +190,8 @@ TEST(ImageRowBytes, RefusesSizesOutOfRange) {
     EXPECT_FALSE(ImageRowBytes(4, 0, 8));
     EXPECT_FALSE(ImageRowBytes(4, kMaxImageComponents + 1, 8));
     for (const int bpc : {0, 3, 5, 7, 12, 32}) EXPECT_FALSE(ImageRowBytes(4, 1, bpc)) << bpc;
-    EXPECT_TRUE(BuildBitmap(B({1, 2, 3}), 1, 1, 3, kRGB).isNull());
-    EXPECT_TRUE(BuildBitmap(B({1, 2, 3}), 1, 0, 8, kRGB).isNull());
+    EXPECT_TRUE(BuildBitmap(B({1, 2, 3}), 1, 1, 3, kRGB).IsNull());
+    EXPECT_TRUE(BuildBitmap(B({1, 2, 3}), 1, 0, 8, kRGB).IsNull());
 }
 
 TEST(ImageMaskLevels, DecodeDecidesWhichSamplesAreOn) {

@@ -1,16 +1,16 @@
-#include "cli/gui_application.h"
+#include "platform/shell/zpOffscreenApplication.h"
 
+#include <QGuiApplication>
 #include <cstdlib>
 #include <iostream>
 
-namespace tolvane::cli {
+namespace tolvane {
 
 namespace {
 
 // Run before the application object exists: the platform is chosen then.
 char* Prepare(char* program) {
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    // Qt's own notices (runtime folders, font fallbacks) are not ours to show.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (type == QtCriticalMsg || type == QtFatalMsg) std::cerr << message.toStdString() << '\n';
     });
@@ -19,7 +19,9 @@ char* Prepare(char* program) {
 
 }  // namespace
 
-GuiApplication::GuiApplication(char* program)
-    : FArgv{Prepare(program), nullptr}, FApplication(FArgc, FArgv) {}
+TzpOffscreenApplication::TzpOffscreenApplication(char* program)
+    : FArgv{Prepare(program), nullptr}, FApplication(std::make_unique<QGuiApplication>(FArgc, FArgv)) {}
 
-}  // namespace tolvane::cli
+TzpOffscreenApplication::~TzpOffscreenApplication() = default;
+
+}  // namespace tolvane
