@@ -148,7 +148,7 @@ TEST(ContentOperators, LookupFindsTheTableAndNothingElse) {
                 check();
             }
     EXPECT_EQ(found, names.size());
-    for (const std::string& longer : {"BMCx", "SCNx", "scn ", "EMCEMC"})
+    for (const char* longer : {"BMCx", "SCNx", "scn ", "EMCEMC"})
         EXPECT_EQ(LookupContentOperator(longer), TzpContentOp::None) << longer;
 }
 
