@@ -1,16 +1,17 @@
-// Page rendering: the page's place on the canvas, its content, the surface
-// of one page, XObject lookup and the limits a page's drawing keeps to.
+// Page rendering: the page's place on the canvas, its content, its run, and
+// XObject lookup.
 #include "render/zpExProPDFDoc.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <unordered_set>
+#include <vector>
 
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFLimits.h"
-#include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/vcl/zpCanvas.h"
+#include "render/content/zpPageRun.h"
 
 namespace tolvane {
 
@@ -142,15 +143,15 @@ void TzpExProPDFDocument::RenderPage(int page, TCanvas& canvas) { RenderPage(pag
 
 void TzpExProPDFDocument::RenderPage(int page, TzpDeviceContext& dc) {
     if (page < 1 || page > PageCount()) throw EInvalidPageError(FormatMessage("Invalid page number (%d)", page));
-    const TzpRenderScope scope(*this, dc);
+    TzpPageRun run(*this, dc);
     TzpPDFContentStreamParser parser;
     {
         std::unique_ptr<TzpMemoryStream> contents = GetPageContents(page);
         parser.LoadContent(std::move(contents->Data()));
     }
     parser.SetPage(page, GetPageGeometry(page));
-    parser.RenderContent(*this, TzpContentMode::cmPage);
-    if (HasAcroForm()) DrawFormFields(page);
+    parser.RenderContent(run, TzpContentMode::cmPage);
+    if (HasAcroForm()) DrawFormFields(run, page);
 }
 
 bool TzpExProPDFDocument::HasAcroForm() const {
@@ -158,46 +159,10 @@ bool TzpExProPDFDocument::HasAcroForm() const {
     return acroForm != nullptr && !acroForm->IsNull();
 }
 
-TGPGraphics& TzpExProPDFDocument::Graphics() const {
-    if (!FGraphics) throw EUnexpectedError("No page is being drawn");
-    return *FGraphics;
-}
-
-TzpExProPDFDocument::TzpRenderScope::TzpRenderScope(TzpExProPDFDocument& document, TzpDeviceContext& dc)
-    : FDocument(document) {
-    document.BeginPage(dc);
-}
-
-TzpExProPDFDocument::TzpRenderScope::~TzpRenderScope() { FDocument.EndPage(); }
-
-void TzpExProPDFDocument::BeginPage(TzpDeviceContext& dc) {
-    EndPage();
-    FCanvasHandle = &dc;
-    FGraphics = std::make_unique<TGPGraphics>(dc);
-}
-
-void TzpExProPDFDocument::EndPage() {
-    FGraphics.reset();
-    FCanvasHandle = nullptr;
-    FCurrentXObject = nullptr;
-    FCurrentParser = nullptr;
-    FFormChain.clear();
-    FXObjectsInvoked = 0;
-    FContentBytes = 0;
-    FXObjectCache.clear();
-    FFormContents.clear();
-    FFormContentBytes = 0;
-}
-
 // ---- XObjects ----
 
 TzpPDFObject* TzpExProPDFDocument::FindXObject(const TzpPDFDictObject* owner, std::string_view name) {
     if (owner == nullptr) return nullptr;
-    const bool cached = FGraphics != nullptr;
-    std::pair<const TzpPDFDictObject*, std::string> key{owner, std::string(name)};
-    if (cached) {
-        if (const auto it = FXObjectCache.find(key); it != FXObjectCache.end()) return it->second;
-    }
     const TzpPDFObjectStore& store = Store();
     const auto xobjectsOf = [&store](const TzpPDFDictObject& dict) -> const TzpPDFDictObject* {
         const auto* resources = Cast<TzpPDFDictObject>(store.ResolveFull(dict.Lookup("/Resources")));
@@ -227,44 +192,7 @@ TzpPDFObject* TzpExProPDFDocument::FindXObject(const TzpPDFDictObject* owner, st
         if (stream && stream->Dict && stream->Dict->Lookup("/Resources") && searched.insert(stream->Dict.get()).second)
             frames.push_back({xobjectsOf(*stream->Dict)});
     }
-    if (cached) FXObjectCache.emplace(std::move(key), result);
     return result;
-}
-
-std::shared_ptr<const Bytes> TzpExProPDFDocument::FormContent(const TzpPDFStreamObject& form) {
-    // Forms drawn many times (a logo on every row) are decoded once; a page
-    // keeps at most this much decoded form content.
-    constexpr std::size_t kMaxCachedFormBytes = std::size_t{64} << 20;
-    if (const auto it = FFormContents.find(&form); it != FFormContents.end()) return it->second;
-    auto content = std::make_shared<const Bytes>(std::move(DecodeStream(form)->Data()));
-    if (FGraphics != nullptr && FFormContentBytes + content->size() <= kMaxCachedFormBytes) {
-        FFormContentBytes += content->size();
-        FFormContents.emplace(&form, content);
-    }
-    return content;
-}
-
-bool TzpExProPDFDocument::EnterForm(const TzpPDFStreamObject* form) {
-    if (std::find(FFormChain.begin(), FFormChain.end(), form) != FFormChain.end()) return false;
-    if (FFormChain.size() >= static_cast<std::size_t>(kMaxFormNesting))
-        throw ELimitExceeded(LimitMessage("nested form XObjects", kMaxFormNesting));
-    FFormChain.push_back(form);
-    return true;
-}
-
-void TzpExProPDFDocument::LeaveForm() {
-    if (!FFormChain.empty()) FFormChain.pop_back();
-}
-
-void TzpExProPDFDocument::ChargeXObject() {
-    if (++FXObjectsInvoked > kMaxXObjectInvocations)
-        throw ELimitExceeded(LimitMessage("XObjects drawn on one page", kMaxXObjectInvocations));
-}
-
-void TzpExProPDFDocument::ChargeContent(std::size_t bytes) {
-    FContentBytes += static_cast<std::int64_t>(bytes);
-    if (FContentBytes > kMaxPageContentBytes)
-        throw ELimitExceeded(LimitMessage("content bytes interpreted for one page", kMaxPageContentBytes));
 }
 
 }  // namespace tolvane

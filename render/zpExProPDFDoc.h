@@ -1,5 +1,6 @@
 // The document with page rendering: draws a page onto a caller's canvas
-// through the drawing surface, runs form XObjects, finds XObject resources.
+// through the drawing surface in a run of its own (zpPageRun.h), finds
+// XObject resources, keeps the font resources of the whole conversion.
 //
 // A page is drawn in points (page unit points, so a canvas of 96 pixels per
 // inch gets 4/3 pixel per point): its crop box (else its media box) is
@@ -10,11 +11,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "pdf/zpCstPDFDoc.h"
 #include "render/content/zpContentParser.h"
@@ -23,9 +21,9 @@
 namespace tolvane {
 
 class TCanvas;
-class TGPGraphics;
 class TzpDeviceContext;
 class TzpFontResources;
+class TzpPageRun;
 
 // Which faces the document's font records get: the platform's, to draw
 // with, or names only, for runs that never draw text (text extraction):
@@ -61,19 +59,9 @@ public:
     // The XObject entry named `name` (slash included) among the owner's
     // resources (a page dictionary or a form's stream dictionary), searched
     // depth first through the resources of the forms it lists; none when
-    // absent. Each stream is searched once, so cycles end.
+    // absent. Each stream is searched once, so cycles end. (A page run keeps
+    // the answers for its page, TzpPageRun::FindXObject.)
     TzpPDFObject* FindXObject(const TzpPDFDictObject* owner, std::string_view name);
-
-    // ---- State of the page being drawn, for the interpreter ----
-    // The surface of the page being drawn; EUnexpectedError outside RenderPage.
-    TGPGraphics& Graphics() const;
-    bool HasGraphics() const { return FGraphics != nullptr; }
-    TzpDeviceContext* CanvasHandle() const { return FCanvasHandle; }
-    // The XObject whose Do is running (as found in its resources), or none.
-    TzpPDFObject* CurrentXObject() const { return FCurrentXObject; }
-    void SetCurrentXObject(TzpPDFObject* object) { FCurrentXObject = object; }
-    TzpPDFContentStreamParser* CurrentParser() const { return FCurrentParser; }
-    void SetCurrentParser(TzpPDFContentStreamParser* parser) { FCurrentParser = parser; }
 
     // ---- Text showing (defined in zpContentText.cpp) ----
     // The document's font records and the font programs registered from it,
@@ -89,59 +77,19 @@ public:
     TzpOnRenderTextEvent OnRenderText;
     bool CustomRenderText = false;
 
-    // A form enters and leaves the chain of forms running inside one
-    // another: false (nothing entered) for a form already running, which
-    // would invoke itself; ELimitExceeded beyond kMaxFormNesting.
-    bool EnterForm(const TzpPDFStreamObject* form);
-    void LeaveForm();
-    // The decoded content of a form XObject, decoded once per page.
-    std::shared_ptr<const Bytes> FormContent(const TzpPDFStreamObject& form);
-    // Counts one XObject invocation and the content bytes a stream brings
-    // against the page's limits (ELimitExceeded when one is spent).
-    void ChargeXObject();
-    void ChargeContent(std::size_t bytes);
-
-    // A surface on a device context for the time of one page: RenderPage
-    // uses it, and so can callers that run a parser themselves.
-    class TzpRenderScope {
-    public:
-        TzpRenderScope(TzpExProPDFDocument& document, TzpDeviceContext& dc);
-        ~TzpRenderScope();
-        TzpRenderScope(const TzpRenderScope&) = delete;
-        TzpRenderScope& operator=(const TzpRenderScope&) = delete;
-
-    private:
-        TzpExProPDFDocument& FDocument;
-    };
-
 protected:
     // Draws the widget annotations of the page's form fields, after its
     // content, when the catalog has an /AcroForm that is not null.
-    virtual void DrawFormFields(int page);
+    virtual void DrawFormFields(TzpPageRun& run, int page);
     bool HasAcroForm() const;
 
 private:
     const TzpPDFObjectStore& StoreView() const;
-    void BeginPage(TzpDeviceContext& dc);
-    void EndPage();
-
-    std::unique_ptr<TGPGraphics> FGraphics;
-    TzpDeviceContext* FCanvasHandle = nullptr;
-    TzpPDFObject* FCurrentXObject = nullptr;
-    TzpPDFContentStreamParser* FCurrentParser = nullptr;
-    std::vector<const TzpPDFStreamObject*> FFormChain;
-    std::int64_t FXObjectsInvoked = 0;
-    std::int64_t FContentBytes = 0;
     // Text showing: the font resources and the document they were made for.
     std::shared_ptr<TzpFontResources> FFontResources;
     std::int32_t FFontResourcesDocument = 0;
     TzpFontFaces FFontFaces = TzpFontFaces::ffPlatform;
     TzpFontFaces FFontResourcesFaces = TzpFontFaces::ffPlatform;
-    // FindXObject answers and decoded form content of the page being drawn
-    // (resources do not change meanwhile).
-    std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;
-    std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
-    std::size_t FFormContentBytes = 0;
 };
 
 }  // namespace tolvane

@@ -161,10 +161,11 @@ TGPStatus TGPGraphics::Restore(TGPGraphicsState state) {
 
 // ---- clip ----
 
-bool TGPGraphics::CanDraw() const {
-    if (FDC.Kind() == TzpDCKind::dkMemory) return false;
-    return !IsClipEmpty();
-}
+bool TGPGraphics::Draws() const { return FDC.Kind() != TzpDCKind::dkMemory; }
+
+bool TGPGraphics::RastersDirectly() const { return FDC.Kind() == TzpDCKind::dkBitmap; }
+
+bool TGPGraphics::CanDraw() const { return Draws() && !IsClipEmpty(); }
 
 std::optional<TzpRegion> TGPGraphics::ClipRegion() const {
     if (FClip == nullptr) return std::nullopt;

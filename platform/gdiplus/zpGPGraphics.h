@@ -71,6 +71,14 @@ public:
     double DpiX() const { return FDC.DpiX(); }
     double DpiY() const { return FDC.DpiY(); }
 
+    // ---- What the target does with drawing ----
+    // False for a target that only keeps state (text extraction's): work
+    // whose only result is ink can be skipped.
+    bool Draws() const;
+    // True when drawing lands on the target's pixels at once (a bitmap);
+    // false when it is recorded (a metafile) or dropped.
+    bool RastersDirectly() const;
+
     // ---- Rendering settings ----
     TGPStatus SetSmoothingMode(TGPSmoothingMode mode);
     TGPSmoothingMode GetSmoothingMode() const { return FSettings.Smoothing; }

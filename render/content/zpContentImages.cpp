@@ -6,6 +6,7 @@
 
 #include "pdf/zpCstPDFDoc.h"
 #include "render/content/zpContentParser.h"
+#include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 #include "render/images/zpImagePaint.h"
 #include "render/images/zpPDFImage.h"
@@ -22,12 +23,13 @@ const TzpPDFDictObject* ColorSpacesOf(const TzpPDFObjectStore& store, const TzpP
 
 // Where the images of the running stream find the colour spaces they name:
 // the resources of the form being run, else those of the page.
-TzpImageContext ImageContext(TzpExProPDFDocument& document, int page) {
+TzpImageContext ImageContext(const TzpPageRun& run, int page) {
     TzpImageContext context;
+    TzpExProPDFDocument& document = run.Document();
     const TzpPDFObjectStore& store = document.Store();
     context.Store = &store;
     context.MaxStreamSize = document.MaxStreamSize;
-    if (TzpPDFObject* current = document.CurrentXObject()) {
+    if (TzpPDFObject* current = run.CurrentXObject()) {
         if (const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(current)))
             context.ColorSpaces = ColorSpacesOf(store, stream->Dict.get());
     }
@@ -35,26 +37,24 @@ TzpImageContext ImageContext(TzpExProPDFDocument& document, int page) {
     return context;
 }
 
-// A surface that only keeps state (text extraction) needs no pixels.
-bool Draws(const TGPGraphics& graphics) { return graphics.DeviceContext().Kind() != TzpDCKind::dkMemory; }
-
 }  // namespace
 
 void TzpPDFContentStreamParser::DrawImageXObject(const TzpPDFStreamObject& image, const std::string& name) {
     TGPGraphics& graphics = Graphics();
-    if (!Draws(graphics)) return;
-    const TzpPDFImageItem item = DecodeImageXObject(image, ImageContext(*FDocument, FPageNo), name);
+    // A surface that only keeps state (text extraction's) needs no pixels.
+    if (!graphics.Draws()) return;
+    const TzpPDFImageItem item = DecodeImageXObject(image, ImageContext(*FRun, FPageNo), name);
     if (item.HasGraphic()) PaintImageItem(graphics, item, FillColor(), FFillAlpha);
 }
 
-std::size_t PaintInlineImage(TzpExProPDFDocument& document, const TzpPDFContentStreamParser& parser,
+std::size_t PaintInlineImage(TzpPageRun& run, const TzpPDFContentStreamParser& parser,
                              std::span<const std::uint8_t> bytes) {
     try {
-        const TzpImageContext context = ImageContext(document, parser.PageNo());
+        const TzpImageContext context = ImageContext(run, parser.PageNo());
         const auto image = ReadInlineImage(bytes, context);
         if (!image) return 0;
-        TGPGraphics& graphics = document.Graphics();
-        if (Draws(graphics)) {
+        TGPGraphics& graphics = run.Graphics();
+        if (graphics.Draws()) {
             const TzpPDFImageItem item = DecodeInlineImage(
                 *image->Dict, bytes.subspan(image->DataStart, image->DataEnd - image->DataStart), context);
             if (item.HasGraphic()) PaintImageItem(graphics, item, parser.FillColor(), parser.FillAlpha());

@@ -8,7 +8,7 @@
 
 namespace tolvane {
 
-class TzpExProPDFDocument;
+class TzpPageRun;
 class TzpPDFContentStreamParser;
 
 // Paints the inline image whose dictionary starts at `bytes` (the content
@@ -18,7 +18,7 @@ class TzpPDFContentStreamParser;
 // page's. Returns how many bytes the image takes through its EI, so that
 // the interpreter resumes after it; 0 when no inline image starts there
 // (the caller then skips to the next EI as before). Never throws.
-std::size_t PaintInlineImage(TzpExProPDFDocument& document, const TzpPDFContentStreamParser& parser,
+std::size_t PaintInlineImage(TzpPageRun& run, const TzpPDFContentStreamParser& parser,
                              std::span<const std::uint8_t> bytes);
 
 }  // namespace tolvane

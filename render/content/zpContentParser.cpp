@@ -10,6 +10,7 @@
 #include "base/zpPDFLimits.h"
 #include "base/zpPDFUtils.h"
 #include "render/content/zpContentImages.h"
+#include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 
 namespace tolvane {
@@ -65,23 +66,25 @@ void TzpPDFContentStreamParser::InheritState(const TzpPDFContentStreamParser& in
 
 // ---- the stream ----
 
-void TzpPDFContentStreamParser::RenderContent(TzpExProPDFDocument& document, TzpContentMode mode) {
-    // The document's current parser is this one while the stream runs.
+void TzpPDFContentStreamParser::RenderContent(TzpPageRun& run, TzpContentMode mode) {
+    // The run's current parser is this one while the stream runs.
     struct TzpCurrentParser {
-        TzpExProPDFDocument& Document;
+        TzpPageRun& Run;
         TzpPDFContentStreamParser* Previous;
-        ~TzpCurrentParser() { Document.SetCurrentParser(Previous); }
-    } const current{document, document.CurrentParser()};
-    BeginContent(document, mode);
+        ~TzpCurrentParser() { Run.SetCurrentParser(Previous); }
+    } const current{run, run.CurrentParser()};
+    BeginContent(run, mode);
     for (TzpContentOp op = NextOperator(); op != TzpContentOp::None; op = NextOperator()) Execute(op);
     EndContent();
 }
 
-void TzpPDFContentStreamParser::BeginContent(TzpExProPDFDocument& document, TzpContentMode mode) {
-    FDocument = &document;
+void TzpPDFContentStreamParser::BeginContent(TzpPageRun& run, TzpContentMode mode) {
+    FRun = &run;
+    FDocument = &run.Document();
+    TzpExProPDFDocument& document = *FDocument;
     FMode = mode;
-    document.SetCurrentParser(this);
-    document.ChargeContent(FContent.size() - std::min(FPos, FContent.size()));
+    run.SetCurrentParser(this);
+    run.ChargeContent(FContent.size() - std::min(FPos, FContent.size()));
     FFigureOpen = false;
     FFlatnessSet = false;
     FFillMark = false;
@@ -197,7 +200,7 @@ void TzpPDFContentStreamParser::Execute(TzpContentOp op) {
         case WStar: FClipEvenOdd = true; break;
         case Do: InvokeXObject(); break;
         case BT: case ET: case Tf: case Tc: case Tw: case TL: case Ts: case Tz: case Tr: case Td: case TD:
-        case TStar: case Tm: case Tj: case TJ: case Quote: ExecuteText(op); break;
+        case TStar: case Tm: case Tj: case TJ: case Quote: case DoubleQuote: ExecuteText(op); break;
         case d0: case d1: case sh:
             for (int count = ContentOperatorOperands(op); count > 0; --count) PopOperand();
             break;
@@ -216,7 +219,7 @@ void TzpPDFContentStreamParser::InlineImage() {
     const std::optional<std::size_t> start = FInlineImageStart;
     FInlineImageStart.reset();
     if (start && *start <= FContent.size())
-        taken = PaintInlineImage(*FDocument, *this, std::span<const std::uint8_t>(FContent).subspan(*start));
+        taken = PaintInlineImage(*FRun, *this, std::span<const std::uint8_t>(FContent).subspan(*start));
     if (taken > 0 && *start + taken <= FContent.size())
         FPos = *start + taken;
     else
@@ -279,8 +282,8 @@ int TzpPDFContentStreamParser::PopInteger() { return StrToInt(PopOperand()); }
 // ---- surface, transforms, saved states ----
 
 TGPGraphics& TzpPDFContentStreamParser::Graphics() const {
-    if (FDocument == nullptr) throw EUnexpectedError("Content stream: no document to draw on");
-    return FDocument->Graphics();
+    if (FRun == nullptr) throw EUnexpectedError("Content stream: no document to draw on");
+    return FRun->Graphics();
 }
 
 void TzpPDFContentStreamParser::ReadBackCTM() {

@@ -1,7 +1,8 @@
 // The content-stream interpreter: reads one content stream (a page's, a
 // form XObject's or a widget appearance's), splits it into tokens, keeps the
 // operands on a stack and carries out every operator at once on the
-// document's drawing surface. It owns the graphics state of its stream.
+// surface of the page run (zpPageRun.h). It owns the graphics state of its
+// stream.
 //
 // Coordinates reach the surface in a flipped user space: the PDF point
 // (x, y) is passed as (x, -y), and a PDF matrix [a b c d e f] reaches the
@@ -27,6 +28,8 @@
 namespace tolvane {
 
 class TzpExProPDFDocument;
+class TzpPageRun;
+class TzpPDFContentStreamParser;
 struct TzpSelectedFont;
 struct TzpDecodedText;
 struct TzpTextRun;
@@ -56,7 +59,7 @@ enum class TzpContentOp : std::uint8_t {
     // XObjects
     Do,
     // text
-    BT, ET, Tf, Tc, Tw, TL, Ts, Tz, Tr, Td, TD, TStar, Tm, Tj, TJ, Quote,
+    BT, ET, Tf, Tc, Tw, TL, Ts, Tz, Tr, Td, TD, TStar, Tm, Tj, TJ, Quote, DoubleQuote,
     // operands dropped, inline images, marked content
     d0, d1, sh, ID, BX, EX, BMC, BDC, EMC, DP, MP, EI,
 };
@@ -66,7 +69,8 @@ TzpContentOp LookupContentOperator(std::string_view token);
 // The operator's token ("" for None).
 std::string_view ContentOperatorName(TzpContentOp op);
 // The operands an operator needs on the stack before it runs (sc, scn, SC
-// and SCN: 0, their handlers take what the colour space asks for).
+// and SCN: 0, their handlers take what the colour space asks for; ": 0,
+// its handler decides what too few operands mean).
 int ContentOperatorOperands(TzpContentOp op);
 
 // Where a page lies on the canvas: its size in points (after rotation) and
@@ -75,6 +79,30 @@ struct TzpPageGeometry {
     double Width = 612;
     double Height = 792;
     TGPAffine Base{1, 0, 0, 1, 0, 792};
+};
+
+// What a show operator (Tj, TJ, ' or ") shows, after ' and " did their
+// work (the next line, and for " the word and character spacing): its
+// operand decoded with the current font, its TJ numbers
+// (TzpDecodedText::TJAdjust), how far the text position moves past it in
+// text space, and the world transform where the text line starts (the text
+// line matrix with the current transformation and the page flip).
+struct TzpShownText {
+    TzpContentOp Op = TzpContentOp::None;
+    std::string_view Operand;
+    std::u16string Text;
+    std::vector<double> TJAdjust;
+    double Advance = 0;
+    TzpMatrix6 LineTransform{1, 0, 0, 1, 0, 0};
+};
+
+// Told of every show of the parser it is given to, before the show draws;
+// the parser's state (font, spacing, colour) is that of the show. Text
+// extraction is one.
+class TzpTextShowObserver {
+public:
+    virtual ~TzpTextShowObserver() = default;
+    virtual void TextShown(const TzpPDFContentStreamParser& parser, TzpShownText shown) = 0;
 };
 
 class TzpPDFContentStreamParser {
@@ -112,14 +140,19 @@ public:
     // dash token, colour-space flags and text state.
     void InheritState(const TzpPDFContentStreamParser& invoker);
 
-    // Runs the content from the current position to its end on the
-    // document's surface. Errors propagate as exceptions; what was drawn stays.
-    void RenderContent(TzpExProPDFDocument& document, TzpContentMode mode);
+    // Told of every show of this stream (not of the forms it runs); null
+    // for none. Drawing has always left " to the stack as an operand, so
+    // only an observed parser carries " out.
+    void SetShowObserver(TzpTextShowObserver* observer) { FShowObserver = observer; }
+
+    // Runs the content from the current position to its end on the page
+    // run's surface. Errors propagate as exceptions; what was drawn stays.
+    void RenderContent(TzpPageRun& run, TzpContentMode mode);
 
     // The pieces of RenderContent, for loops of their own (text extraction):
     // set-up (steps up to the operator loop), the next operator with its
     // operands pushed (None at the end), one operator, and the close.
-    void BeginContent(TzpExProPDFDocument& document, TzpContentMode mode);
+    void BeginContent(TzpPageRun& run, TzpContentMode mode);
     TzpContentOp NextOperator();
     void Execute(TzpContentOp op);
     void EndContent();
@@ -176,16 +209,6 @@ public:
     bool DingbatSubst() const;
     // The font the last Tf selected (null before it).
     const TzpSelectedFont* SelectedFont() const;
-    // A show's operand (a string, or a TJ array) as the current font and
-    // spacing would show it, without drawing it or moving the position:
-    // its text, its TJ numbers (as TzpDecodedText::TJAdjust) and how far
-    // the text position would move, in text space (before the text matrix).
-    struct TzpMeasuredShow {
-        std::u16string Text;
-        std::vector<double> TJAdjust;
-        double Advance = 0;
-    };
-    TzpMeasuredShow MeasureShow(TzpContentOp op, std::string_view token);
     // ==== end of text showing ====
 
 private:
@@ -255,6 +278,8 @@ private:
     void MoveTextPosition(bool setLeading);
     void NextLine();
     void ShowText(TzpContentOp op);
+    void ShowTextWithSpacing();
+    void ShowString(TzpContentOp op, std::string token);
     // Fonts of a stream: prepared at its start (the page's or form's /Font
     // dictionary, or none), released at its end.
     void BeginStreamFonts(const TzpPDFDictObject* fonts);
@@ -288,7 +313,9 @@ private:
     std::optional<std::size_t> FInlineImageStart;
 
     std::vector<std::unique_ptr<TzpGraphicalState>> FStates;
-    TzpExProPDFDocument* FDocument = nullptr;
+    TzpPageRun* FRun = nullptr;
+    TzpExProPDFDocument* FDocument = nullptr;  // the run's
+    TzpTextShowObserver* FShowObserver = nullptr;
     TzpContentMode FMode = TzpContentMode::cmPage;
 
     std::unique_ptr<TGPPen> FPen;

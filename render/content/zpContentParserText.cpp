@@ -5,11 +5,12 @@
 //
 // Tf selects a font among the document's font records (zpFontMatch.h),
 // which a stream reads from its /Font resources at its first Tf. A show
-// (Tj, TJ, ') decodes its operand with the font's encoding, places the
-// characters at the font's widths (zpTextShow.h) and draws them in one
-// text-out at the origin of the text space, one ascent above the baseline,
-// with the world transform set to FTextTransform; then FTextTransform moves
-// past the string.
+// (Tj, TJ, ', and " in an observed parser) decodes its operand with the
+// font's encoding, places the characters at the font's widths
+// (zpTextShow.h), tells the show observer, and draws them in one text-out
+// at the origin of the text space, one ascent above the baseline, with the
+// world transform set to FTextTransform; then FTextTransform moves past the
+// string.
 #include <algorithm>
 #include <cmath>
 
@@ -111,6 +112,7 @@ void TzpPDFContentStreamParser::ExecuteText(TzpContentOp op) {
         case TStar: NextLine(); break;
         case Tm: SetTextMatrix(); break;
         case Tj: case TJ: case Quote: ShowText(op); break;
+        case DoubleQuote: ShowTextWithSpacing(); break;
         default: break;
     }
 }
@@ -157,7 +159,7 @@ void TzpPDFContentStreamParser::SetTextFont() {
         selected = std::move(kept);
     }
     // A surface that draws nothing (text extraction's) needs no drawing font.
-    if (Graphics().DeviceContext().Kind() != TzpDCKind::dkMemory) {
+    if (Graphics().Draws()) {
         FFontFamily = MakeGPFontFamily(selected);
         FFont = MakeGPFont(selected);
     } else {
@@ -205,6 +207,26 @@ void TzpPDFContentStreamParser::NextLine() {
 void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
     std::string token(PopOperand());
     if (op == TzpContentOp::Quote) NextLine();
+    ShowString(op, std::move(token));
+}
+
+// aw ac string ": the word and character spacing set, then as '. A " with
+// fewer than three operands, and every " of a parser without a show
+// observer, stays on the stack as an operand: pages have always been drawn
+// so, and drawing it now would change them.
+void TzpPDFContentStreamParser::ShowTextWithSpacing() {
+    if (FShowObserver == nullptr || FOperandCount < 3) {
+        PushOperand("\"");
+        return;
+    }
+    std::string token(PopOperand());
+    FText.Spacing.CharSpacing = PopNumber();
+    FText.Spacing.WordSpacing = PopNumber();
+    NextLine();
+    ShowString(TzpContentOp::DoubleQuote, std::move(token));
+}
+
+void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     TzpTextShowState& show = Show();
     bool checkSymbol = false;
     if (show.DingbatSubst) {
@@ -218,11 +240,14 @@ void TzpPDFContentStreamParser::ShowText(TzpContentOp op) {
     TGPGraphics& graphics = Graphics();
     TGPMatrix line;
     graphics.GetTransform(&line);
-    graphics.SetTransform(&FTextTransform);
-    graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
-
     TzpDecodedText decoded;
     const TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
+    if (FShowObserver != nullptr)
+        FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance,
+                                         line.Elements()});
+
+    graphics.SetTransform(&FTextTransform);
+    graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
     TzpSelectedFont& font = *show.Font;
 
     if (FText.RenderMode != 3 && FFont && !run.Text.empty()) {
@@ -262,13 +287,6 @@ TzpTextRun TzpPDFContentStreamParser::PlaceShow(TzpContentOp op, std::string_vie
     // surface draws nothing (0 before any Tf).
     const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
     return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes);
-}
-
-TzpPDFContentStreamParser::TzpMeasuredShow TzpPDFContentStreamParser::MeasureShow(TzpContentOp op,
-                                                                                 std::string_view token) {
-    TzpDecodedText decoded;
-    const TzpTextRun run = PlaceShow(op, token, false, decoded);
-    return {std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance};
 }
 
 // Draws a run at the origin of the text space: its layout origin one ascent

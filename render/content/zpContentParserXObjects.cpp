@@ -1,9 +1,10 @@
 // Do: finds the XObject among the resources, runs a form in a parser of its
-// own on the same surface, hands anything else to the image painter.
+// own on the same page run, hands anything else to the image painter.
 #include <cmath>
 
 #include "pdf/zpCstPDFDoc.h"
 #include "render/content/zpContentParser.h"
+#include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 
 namespace tolvane {
@@ -22,20 +23,19 @@ double NumberOrZero(const TzpPDFObjectStore& store, TzpPDFObject* object) {
 // Puts the world transform and the current XObject back when a Do ends.
 class TzpDoScope {
 public:
-    TzpDoScope(TzpExProPDFDocument& document, TzpPDFObject* found)
-        : FDocument(document), FGraphics(document.Graphics()) {
+    TzpDoScope(TzpPageRun& run, TzpPDFObject* found) : FRun(run), FGraphics(run.Graphics()) {
         FGraphics.GetTransform(&FWorld);
-        document.SetCurrentXObject(found);
+        run.SetCurrentXObject(found);
     }
     ~TzpDoScope() {
         FGraphics.SetTransform(&FWorld);
-        FDocument.SetCurrentXObject(nullptr);
+        FRun.SetCurrentXObject(nullptr);
     }
     TzpDoScope(const TzpDoScope&) = delete;
     TzpDoScope& operator=(const TzpDoScope&) = delete;
 
 private:
-    TzpExProPDFDocument& FDocument;
+    TzpPageRun& FRun;
     TGPGraphics& FGraphics;
     TGPMatrix FWorld;
 };
@@ -44,17 +44,16 @@ private:
 // clips stay inside) and its place in the chain of running forms.
 class TzpFormScope {
 public:
-    explicit TzpFormScope(TzpExProPDFDocument& document)
-        : FDocument(document), FGraphics(document.Graphics()), FToken(FGraphics.Save()) {}
+    explicit TzpFormScope(TzpPageRun& run) : FRun(run), FGraphics(run.Graphics()), FToken(FGraphics.Save()) {}
     ~TzpFormScope() {
         FGraphics.Restore(FToken);
-        FDocument.LeaveForm();
+        FRun.LeaveForm();
     }
     TzpFormScope(const TzpFormScope&) = delete;
     TzpFormScope& operator=(const TzpFormScope&) = delete;
 
 private:
-    TzpExProPDFDocument& FDocument;
+    TzpPageRun& FRun;
     TGPGraphics& FGraphics;
     TGPGraphicsState FToken;
 };
@@ -63,19 +62,19 @@ private:
 
 void TzpPDFContentStreamParser::InvokeXObject() {
     const std::string name(PopOperand());
-    TzpExProPDFDocument& document = *FDocument;
-    const TzpPDFObjectStore& store = document.Store();
+    TzpPageRun& run = *FRun;
+    const TzpPDFObjectStore& store = FDocument->Store();
 
     // Inside a form its own resources are searched first, then the page's.
-    TzpPDFObject* found = FFormDict ? document.FindXObject(FFormDict, name) : nullptr;
+    TzpPDFObject* found = FFormDict ? run.FindXObject(FFormDict, name) : nullptr;
     if (found == nullptr) {
-        if (const TzpPDFDictObject* page = document.PageDict(FPageNo)) found = document.FindXObject(page, name);
+        if (const TzpPDFDictObject* page = FDocument->PageDict(FPageNo)) found = run.FindXObject(page, name);
     }
 
-    const TzpDoScope scope(document, found);
+    const TzpDoScope scope(run, found);
     const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(found));
     if (stream == nullptr || stream->Dict == nullptr) return;
-    document.ChargeXObject();
+    run.ChargeXObject();
     const auto* subtype = Cast<TzpPDFNameObject>(store.ResolveFull(stream->Dict->Lookup("/Subtype")));
     if (subtype && subtype->Value == "/Form")
         RunForm(*stream);
@@ -84,14 +83,14 @@ void TzpPDFContentStreamParser::InvokeXObject() {
 }
 
 void TzpPDFContentStreamParser::RunForm(const TzpPDFStreamObject& form) {
-    TzpExProPDFDocument& document = *FDocument;
+    TzpPageRun& run = *FRun;
     // A form already running would invoke itself: it is not run again.
-    if (!document.EnterForm(&form)) return;
-    const TzpFormScope scope(document);
+    if (!run.EnterForm(&form)) return;
+    const TzpFormScope scope(run);
 
-    const TzpPDFObjectStore& store = document.Store();
+    const TzpPDFObjectStore& store = FDocument->Store();
     const TzpPDFDictObject& dict = *form.Dict;
-    TzpPDFContentStreamParser nested(*document.FormContent(form));
+    TzpPDFContentStreamParser nested(*run.FormContent(form));
 
     if (const auto* matrix = Cast<TzpPDFArrayObject>(store.ResolveFull(dict.Lookup("/Matrix")))) {
         std::array<float, 6> m{};
@@ -111,7 +110,7 @@ void TzpPDFContentStreamParser::RunForm(const TzpPDFStreamObject& form) {
     nested.SetFormDict(&dict);
     nested.SetPage(FPageNo, FGeometry);
     nested.InheritState(*this);
-    nested.RenderContent(document, TzpContentMode::cmForm);
+    nested.RenderContent(run, TzpContentMode::cmForm);
 }
 
 }  // namespace tolvane

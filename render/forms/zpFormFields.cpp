@@ -10,6 +10,7 @@
 #include "pdf/zpPDFObjectStore.h"
 #include "base/zpPDFUtils.h"
 #include "render/content/zpContentParser.h"
+#include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 #include "render/fonts/zpFontResources.h"
 #include "render/text/zpTextShow.h"
@@ -222,7 +223,7 @@ void DrawFieldWithoutAppearance(TGPGraphics& graphics, const TGPAffine& pageBase
     }
 }
 
-void TzpExProPDFDocument::DrawFormFields(int page) {
+void TzpExProPDFDocument::DrawFormFields(TzpPageRun& run, int page) {
     const TzpPDFObjectStore& store = Store();
     const TzpPDFDictObject* pageDict = PageDict(page);
     const auto* annots = pageDict ? Cast<TzpPDFArrayObject>(store.ResolveFull(pageDict->Lookup("/Annots"))) : nullptr;
@@ -259,7 +260,7 @@ void TzpExProPDFDocument::DrawFormFields(int page) {
         for (const TzpPDFDictObject* kid : kids) {
             const auto rect = RectOf(store, *kid);
             if (!rect) continue;
-            const TzpWidgetStateScope state(Graphics());
+            const TzpWidgetStateScope state(run.Graphics());
             const auto* ap = Cast<TzpPDFDictObject>(store.ResolveFull(kid->Lookup("/AP")));
             if (!ap || (remake && (field.Kind == fkText || field.Kind == fkChoice))) {
                 if (FormFields() == nullptr) continue;
@@ -269,7 +270,7 @@ void TzpExProPDFDocument::DrawFormFields(int page) {
                 } else if (const auto* da = Cast<TzpPDFStringObject>(store.ResolveFull(kid->Lookup("/DA")))) {
                     font = FieldFontFromDA(da->GetBytes(), pageFonts, formFonts, store);
                 }
-                DrawFieldWithoutAppearance(Graphics(), geometry.Base, *kid, store, field.Kind, field.Value, font);
+                DrawFieldWithoutAppearance(run.Graphics(), geometry.Base, *kid, store, field.Kind, field.Value, font);
                 continue;
             }
             const TzpPDFStreamObject* appearance = ChooseAppearance(store, *ap, field.Kind, field.Value);
@@ -291,7 +292,7 @@ void TzpExProPDFDocument::DrawFormFields(int page) {
             std::unique_ptr<TzpMemoryStream> data = DecodeStream(*appearance);
             parser.LoadContent(std::move(data->Data()));
             parser.SetPage(page, geometry);
-            parser.RenderContent(*this, TzpContentMode::cmWidget);
+            parser.RenderContent(run, TzpContentMode::cmWidget);
         }
     }
 }

@@ -54,7 +54,7 @@ TzpRasterImage SharpBlocks(const TzpRasterImage& image, const TGPGraphics& graph
     const double scale = std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)});
     const bool axisAligned = (std::fabs(ay) <= 1e-9 * scale && std::fabs(bx) <= 1e-9 * scale) ||
                              (std::fabs(ax) <= 1e-9 * scale && std::fabs(by) <= 1e-9 * scale);
-    const bool onBitmap = graphics.DeviceContext().Kind() == TzpDCKind::dkBitmap;
+    const bool onBitmap = graphics.RastersDirectly();
     if (axisAligned && !(translucent && onBitmap)) return image;
     const int w = image.Width(), h = image.Height();
     if (w <= 0 || h <= 0 || !std::isfinite(scale)) return image;
@@ -185,7 +185,7 @@ TGPStatus PaintImageItem(TGPGraphics& graphics, const TzpPDFImageItem& item, TAR
     if (item.Kind == TzpImageKind::ikJpeg) return DrawFile(graphics, item.Jpeg, fillAlpha);
     if (item.Kind != TzpImageKind::ikDecoded || item.Bitmap.IsNull()) return Ok;
 
-    const bool onBitmap = graphics.DeviceContext().Kind() == TzpDCKind::dkBitmap;
+    const bool onBitmap = graphics.RastersDirectly();
     if (item.Stencil) {
         TGPGraphicsPath path(FillModeWinding);
         if (AddMaskRectangles(item.Bitmap, 128, path)) {

@@ -1,5 +1,5 @@
-// The extraction run of one page: the interpreter's operator loop with the
-// show operators taken over, and the page's lines built from its elements.
+// The extraction run of one page: the interpreter's operator loop observing
+// its shows, and the page's lines built from its elements.
 #include "render/text/zpTextExtraction.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/gdiplus/zpGPMatrix.h"
 #include "render/content/zpContentParser.h"
+#include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 #include "render/fonts/zpSelectedFont.h"
 #include "render/text/zpTextLayout.h"
@@ -35,21 +36,19 @@ TColor ColorValue(TARGB color) {
                                ((GetBlue(color) & 0xFF) << 16));
 }
 
-// Runs one page's content, recording an element for every show.
-class TzpExtractionRun {
+// Runs one page's content, recording an element for every show the
+// interpreter tells of.
+class TzpExtractionRun final : public TzpTextShowObserver {
 public:
-    TzpExtractionRun(TzpExProPDFDocument& document, TzpPDFContentStreamParser& parser, TzpPDFPageElementList& list)
-        : FDocument(document), FParser(parser), FList(list) {}
+    TzpExtractionRun(TzpPDFContentStreamParser& parser, TzpPDFPageElementList& list) : FParser(parser), FList(list) {}
 
-    void ExtractContent();
+    void ExtractContent(TzpPageRun& run);
+    void TextShown(const TzpPDFContentStreamParser& parser, TzpShownText shown) override;
 
 private:
     void SelectCurrentFont();
-    void HandleDoubleQuotes();
-    void AddTextElement(TzpContentOp op, std::string_view quotedOperand = {});
     std::shared_ptr<const TFont> TextFont(TColor color);
 
-    TzpExProPDFDocument& FDocument;
     TzpPDFContentStreamParser& FParser;
     TzpPDFPageElementList& FList;
     std::size_t FUnits = 0;  // UTF-16 units recorded so far
@@ -61,35 +60,25 @@ private:
     std::shared_ptr<const TFont> FTextFont;
     std::shared_ptr<const TzpFaceState> FTextFontFace;  // held, so that its address is not reused
     TColor FTextFontColor = 0;
-    // Operands on the stack after the last operator ran: those above are new.
-    int FSeenOperands = 0;
 };
 
-void TzpExtractionRun::ExtractContent() {
+void TzpExtractionRun::ExtractContent(TzpPageRun& run) {
     using enum TzpContentOp;
-    FParser.BeginContent(FDocument, TzpContentMode::cmPage);
+    FParser.SetShowObserver(this);
+    FParser.BeginContent(run, TzpContentMode::cmPage);
     for (TzpContentOp op = FParser.NextOperator(); op != None; op = FParser.NextOperator()) {
-        HandleDoubleQuotes();
+        FParser.Execute(op);
         switch (op) {
-            case Tj: case TJ: case Quote: AddTextElement(op); break;
-            case Tf:
-                FParser.Execute(op);
-                SelectCurrentFont();
-                break;
-            case q:
-                FParser.Execute(op);
-                FSavedFaces.push_back(FFace);
-                break;
+            case Tf: SelectCurrentFont(); break;
+            case q: FSavedFaces.push_back(FFace); break;
             case Q:
-                FParser.Execute(op);
                 if (!FSavedFaces.empty()) {
                     FFace = std::move(FSavedFaces.back());
                     FSavedFaces.pop_back();
                 }
                 break;
-            default: FParser.Execute(op); break;
+            default: break;
         }
-        FSeenOperands = FParser.OperandCount();
     }
     FParser.EndContent();
 }
@@ -104,78 +93,40 @@ void TzpExtractionRun::SelectCurrentFont() {
     if (!FFace || !(*FFace == face)) FFace = std::make_shared<const TzpFaceState>(std::move(face));
 }
 
-// The interpreter does not know the " operator (aw ac string "): its token
-// is pushed as an operand. The tokens pushed since the last operator are
-// looked through (each once), and every " with three operands below it is
-// carried out in its place; one with fewer stays on the stack.
-void TzpExtractionRun::HandleDoubleQuotes() {
-    const int count = FParser.OperandCount();
-    const int fresh = count >= FSeenOperands ? count - FSeenOperands : count;
-    bool found = false;
-    for (int k = 0; k < fresh && !found; ++k) found = FParser.Operand(k) == "\"";
-    if (!found) return;
-    std::vector<std::string> tokens(static_cast<std::size_t>(fresh));
-    for (int k = 0; k < fresh; ++k) tokens[static_cast<std::size_t>(fresh - 1 - k)] = FParser.PopOperand();
-    for (const std::string& token : tokens) {
-        if (token == "\"" && FParser.OperandCount() >= 3) {
-            const std::string operand(FParser.PopOperand());
-            AddTextElement(TzpContentOp::None, operand);
-        } else {
-            FParser.PushOperand(token);
-        }
-    }
-}
-
-// op: Tj, TJ, ' or None for " (whose string was taken off the stack, with
-// Tc and Tw still to set from the operands below it).
-void TzpExtractionRun::AddTextElement(TzpContentOp op, std::string_view quotedOperand) {
-    const bool doubleQuote = op == TzpContentOp::None;
-    if (!doubleQuote && FParser.OperandCount() < 1)
-        throw EContentStreamError(
-            FormatMessage("Content stream: too few operands for the operator %s", ContentOperatorName(op)));
-    if (doubleQuote) {
-        FParser.Execute(TzpContentOp::Tc);
-        FParser.Execute(TzpContentOp::Tw);
-    }
-    if (op == TzpContentOp::Quote || doubleQuote) FParser.Execute(TzpContentOp::TStar);
-
+// The element of a show, placed where its text line starts.
+void TzpExtractionRun::TextShown(const TzpPDFContentStreamParser& parser, TzpShownText shown) {
     if (FList.Count() >= kMaxPageTextElements)
         throw ELimitExceeded(LimitMessage("text strings of one page", static_cast<long long>(kMaxPageTextElements)));
     TzpPDFTextElement element;
-    TGPMatrix world;
-    FDocument.Graphics().GetTransform(&world);
-    element.FWorldTransform = world.Elements();
-    element.FCTM = FParser.CTM();
+    element.FWorldTransform = shown.LineTransform;
+    element.FCTM = parser.CTM();
     element.FX = element.FWorldTransform[4];
     element.FY = element.FWorldTransform[5];
-    element.FFontResource = FParser.TextState().FontResource;
+    element.FFontResource = parser.TextState().FontResource;
 
-    const std::string_view token = doubleQuote ? quotedOperand : FParser.PopOperand();
-    TzpPDFContentStreamParser::TzpMeasuredShow decoded =
-        FParser.MeasureShow(doubleQuote ? TzpContentOp::Quote : op, token);
     const TzpMatrix6& m = element.FWorldTransform;
-    element.FAdvance = std::fabs(decoded.Advance) * std::hypot(m[0], m[1]);
-    if (const TzpSelectedFont* font = FParser.SelectedFont())
+    element.FAdvance = std::fabs(shown.Advance) * std::hypot(m[0], m[1]);
+    if (const TzpSelectedFont* font = parser.SelectedFont())
         element.FEmHeight = font->EmSize * std::hypot(m[2], m[3]);
     if (!std::isfinite(element.FAdvance) || !std::isfinite(element.FEmHeight)) element.FAdvance = element.FEmHeight = 0;
-    FUnits += decoded.Text.size();
+    FUnits += shown.Text.size();
     if (FUnits > kMaxPageTextUnits)
         throw ELimitExceeded(LimitMessage("text characters of one page", static_cast<long long>(kMaxPageTextUnits)));
-    element.FText = std::move(decoded.Text);
+    element.FText = std::move(shown.Text);
     element.FLength = static_cast<int>(CountCodePoints(element.FText));
-    for (const double a : decoded.TJAdjust) {
+    for (const double a : shown.TJAdjust) {
         if (a != 0) {
-            element.FAdjustments = std::move(decoded.TJAdjust);
+            element.FAdjustments = std::move(shown.TJAdjust);
             break;
         }
     }
 
-    const TzpTextSpacing& spacing = FParser.TextState().Spacing;
+    const TzpTextSpacing& spacing = parser.TextState().Spacing;
     element.FCharSpacing = spacing.CharSpacing;
     element.FWordSpacing = spacing.WordSpacing;
-    element.FColor = ColorValue(FParser.FillColor());
+    element.FColor = ColorValue(parser.FillColor());
     element.FTextFont = TextFont(element.FColor);
-    element.FPageNumber = FParser.PageNo();
+    element.FPageNumber = parser.PageNo();
     FList.Add(std::move(element));
 }
 
@@ -211,7 +162,7 @@ TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
     TzpPDFPageElementList list;
     // An invisible surface: a memory context at the screen's resolution.
     TzpMemoryDC dc;
-    const TzpExProPDFDocument::TzpRenderScope surface(FDocument, dc);
+    TzpPageRun run(FDocument, dc);
     TzpPDFContentStreamParser parser;
     {
         std::unique_ptr<TzpMemoryStream> contents = FDocument.GetPageContents(page);
@@ -220,7 +171,7 @@ TzpPDFPageElementList TzpTextExtractor::BuildPageElements(int page) {
     parser.SetPage(page, FDocument.GetPageGeometry(page));
     // The page's fonts are read by the interpreter at the first Tf (into the
     // document's font records, kept for the next pages) and let go at the end.
-    TzpExtractionRun(FDocument, parser, list).ExtractContent();
+    TzpExtractionRun(parser, list).ExtractContent(run);
     return list;
 }
 

@@ -1,15 +1,15 @@
 // Text extraction: a page's content runs through the content interpreter
-// on an invisible surface (a memory device context), with the text-showing
-// operators replaced: each Tj, TJ, ' and " records a text element (where
-// the text line starts, the decoded text, its font) instead of drawing.
+// on an invisible surface (a memory device context) with extraction as the
+// show observer (zpContentParser.h): each Tj, TJ, ' and " records a text
+// element (where the text line starts, the decoded text, its font).
 // The elements are then laid out as lines of plain text (zpTextLayout.h).
 //
-// Positions come from the surface's world transform when the show runs,
-// which holds the text line matrix (the position of the last Tm, Td, TD or
-// T*): strings shown one after another with no positioning between them
-// share one position, since extraction does not advance past a string.
-// Every other operator runs its rendering handler, Do included: a form
-// XObject is drawn by the rendering loop, so its text is not extracted.
+// Positions come from the world transform where the show's text line
+// starts (the position of the last Tm, Td, TD or T*): strings shown one
+// after another with no positioning between them share one position.
+// Every other operator runs as in rendering, Do included: a form XObject
+// runs in a parser of its own, which extraction does not observe, so its
+// text is not extracted.
 //
 //   TzpTextExtractor extractor(document);   // one per document and conversion
 //   for (int page = 1; page <= document.PageCount(); ++page)

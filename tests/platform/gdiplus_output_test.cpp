@@ -22,6 +22,22 @@ namespace {
 
 using namespace gptest;
 
+TEST(GdiplusDrawing, EachTargetSaysWhatItDoesWithDrawing) {
+    QImage image = WhiteImage(8, 8);
+    TzpBitmapDC bitmap(image);
+    TzpMetafileDC metafile({8, 8});
+    TzpMemoryDC memory({8, 8});
+    const struct {
+        TzpDeviceContext& DC;
+        bool Draws, RastersDirectly;
+    } cases[] = {{bitmap, true, true}, {metafile, true, false}, {memory, false, false}};
+    for (const auto& c : cases) {
+        const TGPGraphics graphics(c.DC);
+        EXPECT_EQ(graphics.Draws(), c.Draws) << static_cast<int>(c.DC.Kind());
+        EXPECT_EQ(graphics.RastersDirectly(), c.RastersDirectly) << static_cast<int>(c.DC.Kind());
+    }
+}
+
 TEST(GdiplusDrawing, FillRulesOnPixels) {
     for (const TGPFillMode mode : {FillModeAlternate, FillModeWinding}) {
         TBitmapSurface s;

@@ -70,7 +70,6 @@ TEST(RenderPageCanvas, PointsOnA96DpiCanvasAndInvalidPages) {
         }
     }
     EXPECT_EQ(InkedPixels(bitmap.Image()), 0);
-    EXPECT_FALSE(doc->HasGraphics());
 }
 
 TEST(RenderPageCanvas, AnErrorEndsThePageAndKeepsWhatWasDrawn) {
@@ -80,9 +79,28 @@ TEST(RenderPageCanvas, AnErrorEndsThePageAndKeepsWhatWasDrawn) {
     const QImage& image = bitmap.Image();
     EXPECT_EQ(PixelAt(image, 50, 742), 0xFF0000u);
     EXPECT_TRUE(IsWhite(PixelAt(image, 250, 542)));
-    // The document is ready for the next page.
-    EXPECT_FALSE(doc->HasGraphics());
-    EXPECT_EQ(doc->CurrentXObject(), nullptr);
+}
+
+TEST(RenderPageCanvas, APageLeavesNothingBehindForTheNext) {
+    // A page that spends more than half of its XObject budget and then
+    // fails inside a form that has drawn a blue square: drawn again, it
+    // draws the form again and fails the same way, since the budget, the
+    // forms running and the XObject at work end with the page's run.
+    std::string content;
+    for (std::int64_t k = 0; k <= kMaxXObjectInvocations / 2; ++k) content += "/E Do ";
+    content += "/F Do";
+    auto doc = OnePage(content, "/MediaBox [0 0 612 792] /Resources << /XObject << /E 5 0 R /F 6 0 R >> >>",
+                       {{5, Form("", "")}, {6, Form("", "0 0 1 rg 0 0 100 100 re f Q")}});
+    for (int round = 0; round < 2; ++round) {
+        TBitmap bitmap(816, 1056);
+        try {
+            doc->RenderPage(1, bitmap.Canvas());
+            ADD_FAILURE() << round << ": no error";
+        } catch (const EContentStreamError& e) {
+            EXPECT_EQ(std::string(e.what()), "Content stream: Q without a saved state") << round;
+        }
+        EXPECT_EQ(PixelAt(bitmap.Image(), 50, 742), 0x0000FFu) << round;
+    }
 }
 
 TEST(RenderPageCanvas, BoxesAndRotationPlaceThePage) {
@@ -355,7 +373,6 @@ TEST(RenderHostile, GarbageNeverCrashes) {
                     doc->RenderPage(1, memory);
             } catch (const Exception&) {
             }
-            EXPECT_FALSE(doc->HasGraphics());
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/vcl/zpCanvas.h"
 #include "platform/vcl/zpMetafile.h"
 #include "render/content/zpContentParser.h"
+#include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 #include "tests/test_support.h"
 
@@ -30,20 +31,23 @@ inline std::unique_ptr<TzpPDFDocument> OnePage(const std::string& content,
 }
 
 // A parser that ran `content` as page 1's content on a memory device
-// context; its state stays readable. An error ends the run and is kept.
+// context, its shows told to `observer` (none: not observed); its state
+// stays readable. An error ends the run and is kept.
 struct TzpContentRun {
     std::unique_ptr<TzpPDFContentStreamParser> Parser;
     std::string Error;  // empty when the content ran to its end
 };
 
-inline TzpContentRun RunContent(TzpExProPDFDocument& document, const std::string& content) {
+inline TzpContentRun RunContent(TzpExProPDFDocument& document, const std::string& content,
+                                TzpTextShowObserver* observer = nullptr) {
     TzpMemoryDC dc({816, 1056});
     TzpContentRun run;
     run.Parser = std::make_unique<TzpPDFContentStreamParser>(Bytes(content.begin(), content.end()));
     run.Parser->SetPage(1, document.GetPageGeometry(1));
-    const TzpExProPDFDocument::TzpRenderScope scope(document, dc);
+    run.Parser->SetShowObserver(observer);
+    TzpPageRun pageRun(document, dc);
     try {
-        run.Parser->RenderContent(document, TzpContentMode::cmPage);
+        run.Parser->RenderContent(pageRun, TzpContentMode::cmPage);
     } catch (const std::exception& e) {
         run.Error = e.what();
     }

@@ -104,7 +104,7 @@ TEST(ContentOperators, TableAndOperandsOfUnknownOperators) {
                                "Q", "cm", "w", "j", "J", "M", "d", "i", "m", "l", "c", "v", "y", "re", "h",
                                "S", "s", "f", "F", "f*", "B", "B*", "b", "b*", "n", "W", "W*", "Do", "BT",
                                "ET", "Tf", "Tc", "Tw", "TL", "Ts", "Tz", "Tr", "Td", "TD", "T*", "Tm", "Tj",
-                               "TJ", "'", "d0", "d1", "sh", "ID", "BX", "EX", "BMC", "BDC", "EMC", "DP", "MP", "EI"};
+                               "TJ", "'", "\"", "d0", "d1", "sh", "ID", "BX", "EX", "BMC", "BDC", "EMC", "DP", "MP", "EI"};
     std::set<std::string> names;
     for (int i = 1; i <= static_cast<int>(TzpContentOp::EI); ++i) {
         const auto op = static_cast<TzpContentOp>(i);
@@ -112,13 +112,50 @@ TEST(ContentOperators, TableAndOperandsOfUnknownOperators) {
         names.emplace(ContentOperatorName(op));
     }
     EXPECT_EQ(names, std::set<std::string>(std::begin(operators), std::end(operators)));
-    for (const char* operand : {"BI", "ri", "\"", "gS", "Tx", "qq", "", "1", "/q", "(q)", "f**", "scnn"})
+    for (const char* operand : {"BI", "ri", "\"\"", "gS", "Tx", "qq", "", "1", "/q", "(q)", "f**", "scnn"})
         EXPECT_EQ(LookupContentOperator(operand), TzpContentOp::None) << operand;
+}
+
+// The lookup against every token of up to three bytes: a token is an
+// operator exactly when the table names it so.
+TEST(ContentOperators, LookupFindsTheTableAndNothingElse) {
+    std::set<std::string> names;
+    for (int i = 1; i <= static_cast<int>(TzpContentOp::EI); ++i)
+        names.emplace(ContentOperatorName(static_cast<TzpContentOp>(i)));
+    std::size_t found = 0;
+    std::string token;
+    const auto check = [&] {
+        const TzpContentOp op = LookupContentOperator(token);
+        if (op == TzpContentOp::None) {
+            EXPECT_EQ(names.count(token), 0u) << token;
+        } else {
+            EXPECT_EQ(ContentOperatorName(op), token);
+            ++found;
+        }
+    };
+    for (int a = 0; a < 256; ++a) {
+        token.assign(1, static_cast<char>(a));
+        check();
+        for (int b = 0; b < 256; ++b) {
+            token.assign({static_cast<char>(a), static_cast<char>(b)});
+            check();
+        }
+    }
+    for (char a = ' '; a <= '~'; ++a)
+        for (char b = ' '; b <= '~'; ++b)
+            for (char c = ' '; c <= '~'; ++c) {
+                token.assign({a, b, c});
+                check();
+            }
+    EXPECT_EQ(found, names.size());
+    for (const char* longer : {"BMCx", "SCNx", "scn ", "EMCEMC"})
+        EXPECT_EQ(LookupContentOperator(longer), TzpContentOp::None) << longer;
 }
 
 TEST(ContentOperators, UnknownOperatorsStayOnTheStack) {
     auto doc = OnePage("");
-    // ri and " are pushed; rg still takes the last three operands.
+    // ri is pushed, and so is " when no show observer asks for it; rg still
+    // takes the last three operands.
     auto run = RunContent(*doc, "/Perceptual ri 0 0 1 rg 1 2 3 (x) \"");
     ASSERT_EQ(run.Error, "");
     EXPECT_EQ(run.Parser->FillColor(), 0xFF0000FFu);

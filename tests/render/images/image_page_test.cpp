@@ -11,6 +11,7 @@
 #include "platform/gdi/zpBitmapDC.h"
 #include "platform/vcl/zpJPEGCodec.h"
 #include "render/content/zpContentImages.h"
+#include "render/content/zpPageRun.h"
 #include "tests/render/render_support.h"
 
 namespace tolvane {
@@ -187,17 +188,17 @@ TEST(ImageInlineOnPage, PaintsTheImageAndTellsWhereItEnds) {
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     {
         TzpBitmapDC dc(canvas);
-        const TzpExProPDFDocument::TzpRenderScope scope(*document, dc);
-        TGPGraphics& graphics = document->Graphics();
+        TzpPageRun run(*document, dc);
+        TGPGraphics& graphics = run.Graphics();
         graphics.SetPageUnit(UnitPoint);
         // 100 0 0 50 72 72 cm on the page: the flipped matrix after the page's translation.
         const TGPMatrix world(100, 0, 0, 50, 72, 792 - 72);
         graphics.SetTransform(&world);
         const TzpPDFContentStreamParser parser;
-        EXPECT_EQ(PaintInlineImage(*document, parser, bytes), content.size() - 2);
+        EXPECT_EQ(PaintInlineImage(run, parser, bytes), content.size() - 2);
         // Not an inline image: nothing taken, nothing drawn.
         const std::string junk = "] garbage";
-        EXPECT_EQ(PaintInlineImage(*document, parser,
+        EXPECT_EQ(PaintInlineImage(run, parser,
                                    {reinterpret_cast<const std::uint8_t*>(junk.data()), junk.size()}),
                   0u);
     }

@@ -198,6 +198,28 @@ TEST(TextExtraction, ElementsCarryTheStateOfTheirShow) {
     EXPECT_FALSE(c.FTextFont->Bold());
 }
 
+TEST(TextExtraction, QuotesAreRecordedWithTheirLineAndSpacing) {
+    // ' and " move to the next line before their string; " sets Tw and Tc
+    // first, and they stay set for the shows after it.
+    auto doc = PageDoc("BT /F1 10 Tf 14 TL 0 792 Td 2 Tc (A) ' 5 1 (B) \" (C) Tj ET");
+    TzpTextExtractor extractor(*doc);
+    const TzpPDFPageElementList list = extractor.BuildPageElements(1);
+    ASSERT_EQ(list.Count(), 3u);
+    struct Expected {
+        std::u16string Text;
+        double Y, CharSpacing, WordSpacing;
+    };
+    const Expected expected[] = {{u"A", 14, 2, 0}, {u"B", 28, 1, 5}, {u"C", 28, 1, 5}};
+    for (std::size_t k = 0; k < std::size(expected); ++k) {
+        const TzpPDFTextElement& element = list.Item(k);
+        EXPECT_EQ(element.FText, expected[k].Text);
+        EXPECT_EQ(element.FY, expected[k].Y) << k;
+        EXPECT_EQ(element.FCharSpacing, expected[k].CharSpacing) << k;
+        EXPECT_EQ(element.FWordSpacing, expected[k].WordSpacing) << k;
+    }
+    EXPECT_NEAR(list.Item(1).FAdvance, 0.667 * 10 + 1, 1e-3);  // Helvetica's B at 10 points and the new Tc
+}
+
 TEST(TextExtraction, EachTextLineCarriesACopyOfItsFirstElement) {
     // "right" comes first in the content but second on its line.
     auto doc = PageDoc("BT /F1 12 Tf 100 778 Td (right) Tj -100 0 Td (left) Tj ET "
@@ -240,7 +262,6 @@ TEST(TextExtraction, ContentErrorsReachTheCaller) {
     EXPECT_THROW(ExtractPageText(*doc, 0), EInvalidPageError);
     EXPECT_THROW(ExtractPageText(*doc, 2), EInvalidPageError);
     EXPECT_TRUE(ExtractPageText(*doc, 1).empty());
-    EXPECT_FALSE(doc->HasGraphics());  // the invisible surface is gone after the page
 }
 
 TEST(TextExtraction, PageWithoutContentsGivesNoLines) {
@@ -358,7 +379,6 @@ TEST(TextExtraction, HostileContentEndsInLinesOrAnError) {
             ++completed;
         } catch (const Exception&) {
         }
-        EXPECT_FALSE(doc->HasGraphics()) << content;
     }
     EXPECT_GT(completed, 20);  // the streams reach their end often enough to mean something
 }

@@ -1,0 +1,63 @@
+// The run of one page: its surface, the forms running, its budgets and caches.
+#include "render/content/zpPageRun.h"
+
+#include <algorithm>
+
+#include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
+#include "platform/gdiplus/zpGPGraphics.h"
+#include "render/zpExProPDFDoc.h"
+
+namespace tolvane {
+
+TzpPageRun::TzpPageRun(TzpExProPDFDocument& document, TzpDeviceContext& dc)
+    : FDocument(document), FCanvasHandle(dc), FGraphics(std::make_unique<TGPGraphics>(dc)) {}
+
+TzpPageRun::~TzpPageRun() = default;
+
+TzpPDFObject* TzpPageRun::FindXObject(const TzpPDFDictObject* owner, std::string_view name) {
+    if (owner == nullptr) return nullptr;
+    std::pair<const TzpPDFDictObject*, std::string> key{owner, std::string(name)};
+    if (const auto it = FXObjectCache.find(key); it != FXObjectCache.end()) return it->second;
+    TzpPDFObject* const found = FDocument.FindXObject(owner, name);
+    FXObjectCache.emplace(std::move(key), found);
+    return found;
+}
+
+std::shared_ptr<const Bytes> TzpPageRun::FormContent(const TzpPDFStreamObject& form) {
+    // Forms drawn many times (a logo on every row) are decoded once; a page
+    // keeps at most this much decoded form content.
+    constexpr std::size_t kMaxCachedFormBytes = std::size_t{64} << 20;
+    if (const auto it = FFormContents.find(&form); it != FFormContents.end()) return it->second;
+    auto content = std::make_shared<const Bytes>(std::move(FDocument.DecodeStream(form)->Data()));
+    if (FFormContentBytes + content->size() <= kMaxCachedFormBytes) {
+        FFormContentBytes += content->size();
+        FFormContents.emplace(&form, content);
+    }
+    return content;
+}
+
+bool TzpPageRun::EnterForm(const TzpPDFStreamObject* form) {
+    if (std::find(FFormChain.begin(), FFormChain.end(), form) != FFormChain.end()) return false;
+    if (FFormChain.size() >= static_cast<std::size_t>(kMaxFormNesting))
+        throw ELimitExceeded(LimitMessage("nested form XObjects", kMaxFormNesting));
+    FFormChain.push_back(form);
+    return true;
+}
+
+void TzpPageRun::LeaveForm() {
+    if (!FFormChain.empty()) FFormChain.pop_back();
+}
+
+void TzpPageRun::ChargeXObject() {
+    if (++FXObjectsInvoked > kMaxXObjectInvocations)
+        throw ELimitExceeded(LimitMessage("XObjects drawn on one page", kMaxXObjectInvocations));
+}
+
+void TzpPageRun::ChargeContent(std::size_t bytes) {
+    FContentBytes += static_cast<std::int64_t>(bytes);
+    if (FContentBytes > kMaxPageContentBytes)
+        throw ELimitExceeded(LimitMessage("content bytes interpreted for one page", kMaxPageContentBytes));
+}
+
+}  // namespace tolvane

@@ -1,0 +1,81 @@
+// The run of one page: the surface it is drawn on and what the interpreter
+// keeps while the page's content runs (the parser and XObject at work, the
+// chain of forms running inside one another, the page's XObject and content
+// budgets, XObject lookups and decoded form contents). RenderPage makes one
+// for a page and drops it after; so does text extraction, and so can callers
+// that run a parser themselves. The document keeps only what lives for the
+// whole conversion (its font resources), so an error in a page's content
+// leaves nothing behind for the next page.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pdf/zpMemoryStream.h"
+
+namespace tolvane {
+
+class TGPGraphics;
+class TzpDeviceContext;
+class TzpExProPDFDocument;
+class TzpPDFContentStreamParser;
+class TzpPDFDictObject;
+class TzpPDFObject;
+class TzpPDFStreamObject;
+
+class TzpPageRun {
+public:
+    // A surface on the device context for the time of the run; the device
+    // context gets its state back when the run ends. Both must outlive it.
+    TzpPageRun(TzpExProPDFDocument& document, TzpDeviceContext& dc);
+    ~TzpPageRun();
+    TzpPageRun(const TzpPageRun&) = delete;
+    TzpPageRun& operator=(const TzpPageRun&) = delete;
+
+    TzpExProPDFDocument& Document() const { return FDocument; }
+    TGPGraphics& Graphics() const { return *FGraphics; }
+    TzpDeviceContext& CanvasHandle() const { return FCanvasHandle; }
+
+    // The XObject whose Do is running (as found in its resources), or none.
+    TzpPDFObject* CurrentXObject() const { return FCurrentXObject; }
+    void SetCurrentXObject(TzpPDFObject* object) { FCurrentXObject = object; }
+    TzpPDFContentStreamParser* CurrentParser() const { return FCurrentParser; }
+    void SetCurrentParser(TzpPDFContentStreamParser* parser) { FCurrentParser = parser; }
+
+    // The document's FindXObject, each answer kept for the rest of the page
+    // (resources do not change meanwhile).
+    TzpPDFObject* FindXObject(const TzpPDFDictObject* owner, std::string_view name);
+
+    // A form enters and leaves the chain of forms running inside one
+    // another: false (nothing entered) for a form already running, which
+    // would invoke itself; ELimitExceeded beyond kMaxFormNesting.
+    bool EnterForm(const TzpPDFStreamObject* form);
+    void LeaveForm();
+    // The decoded content of a form XObject, decoded once per page.
+    std::shared_ptr<const Bytes> FormContent(const TzpPDFStreamObject& form);
+    // Counts one XObject invocation and the content bytes a stream brings
+    // against the page's limits (ELimitExceeded when one is spent).
+    void ChargeXObject();
+    void ChargeContent(std::size_t bytes);
+
+private:
+    TzpExProPDFDocument& FDocument;
+    TzpDeviceContext& FCanvasHandle;
+    std::unique_ptr<TGPGraphics> FGraphics;
+    TzpPDFObject* FCurrentXObject = nullptr;
+    TzpPDFContentStreamParser* FCurrentParser = nullptr;
+    std::vector<const TzpPDFStreamObject*> FFormChain;
+    std::int64_t FXObjectsInvoked = 0;
+    std::int64_t FContentBytes = 0;
+    std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;
+    std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
+    std::size_t FFormContentBytes = 0;
+};
+
+}  // namespace tolvane
