@@ -63,7 +63,7 @@ public:
     // the answers for its page, TzpPageRun::FindXObject.)
     TzpPDFObject* FindXObject(const TzpPDFDictObject* owner, std::string_view name);
 
-    // ---- Text showing (defined in zpContentText.cpp) ----
+    // ---- Text showing (defined in zpContentParserText.cpp) ----
     // The document's font records and the font programs registered from it,
     // made at first use and kept for the whole conversion (the writers draw
     // with the registered programs after the pages were interpreted); made

@@ -201,7 +201,7 @@ public:
     bool ClipNonZeroRequested() const { return FClipNonZero; }
     bool ClipEvenOddRequested() const { return FClipEvenOdd; }
 
-    // ==== Text showing (zpContentText.cpp) ====
+    // ==== Text showing (zpContentParserText.cpp) ====
     // A check box's or radio button's widget appearance: fonts no table
     // knows draw with "Wingdings 2", and the caption of the first show
     // becomes its check symbol (the flag is cleared by that show).
@@ -212,7 +212,7 @@ public:
     // ==== end of text showing ====
 
 private:
-    // ---- tokenizer (zpContentTokenizer.cpp) ----
+    // ---- tokenizer (zpContentParserTokenizer.cpp) ----
     char ReadChar();
     char PeekChar() const;
     char SkipWhitespace();
@@ -236,7 +236,7 @@ private:
     void RestoreState();
     void ConcatMatrix();
 
-    // ---- paths, painting, clipping, line style (zpContentPaths.cpp) ----
+    // ---- paths, painting, clipping, line style (zpContentParserPaths.cpp) ----
     TGPPointF FlippedPoint();
     void CheckPathSize() const;
     void MoveTo();
@@ -253,7 +253,7 @@ private:
     void SetLineJoin();
     void SetLineCap();
 
-    // ---- colour and transparency (zpContentColor.cpp) ----
+    // ---- colour and transparency (zpContentParserColor.cpp) ----
     void SetDeviceColor(TzpContentOp op);
     void SetColorSpace(bool stroke);
     void SetColorInSpace(bool stroke);
@@ -263,14 +263,14 @@ private:
     // form's own resources first, then the page's; null when neither has it.
     TzpPDFObject* LookupResource(std::string_view category, const std::string& name) const;
 
-    // ---- XObjects (zpContentXObjects.cpp) ----
+    // ---- XObjects (zpContentParserXObjects.cpp) ----
     void InvokeXObject();
     void RunForm(const TzpPDFStreamObject& form);
     // Paints an image XObject onto the unit square of the current transform
     // (zpContentImages.cpp).
     void DrawImageXObject(const TzpPDFStreamObject& image, const std::string& name);
 
-    // ---- text (zpContentText.cpp) ----
+    // ---- text (zpContentParserText.cpp) ----
     void ExecuteText(TzpContentOp op);
     void BeginText();
     void EndText();
@@ -284,7 +284,7 @@ private:
     // dictionary, or none), released at its end.
     void BeginStreamFonts(const TzpPDFDictObject* fonts);
     void EndStreamFonts();
-    // ==== Text showing (zpContentText.cpp) ====
+    // ==== Text showing (zpContentParserText.cpp) ====
     void SetTextFont();
     void DrawTextRun(const TzpTextRun& run, const TGPFont& font);
     TzpTextRun PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes, TzpDecodedText& decoded);
