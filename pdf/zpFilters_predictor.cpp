@@ -39,7 +39,8 @@ bool UndoRow(std::uint8_t tag, const std::uint8_t* raw, const std::uint8_t* up, 
                 row[i] = static_cast<std::uint8_t>(raw[i] + (row[i - bpp] + up[i]) / 2);
             return true;
         case 4:
-            for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + up[i]);  // Paeth(0, up, 0)
+            // Paeth(0, up, 0) is up.
+            for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + up[i]);
             for (std::size_t i = first; i < n; ++i)
                 row[i] = static_cast<std::uint8_t>(raw[i] + Paeth(row[i - bpp], up[i], up[i - bpp]));
             return true;
