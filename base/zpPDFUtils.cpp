@@ -2,8 +2,8 @@
 
 #include <atomic>
 #include <charconv>
-#include <iterator>
 
+#include "base/zpCodePage1252.h"
 #include "base/zpPDFExceptions.h"
 
 namespace tolvane {
@@ -84,21 +84,10 @@ std::string HexToBytes(std::string_view digits) {
     return out;
 }
 
-namespace {
-// Windows-1252 code points of the bytes 0x80 to 0x9F; undefined bytes map to
-// the C1 control of the same value, as the platform's conversion does.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-}  // namespace
-
 std::u16string AnsiToWide(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
-    for (const unsigned char c : bytes)
-        out.push_back(c >= 0x80 && c < 0xA0 ? kCp1252High[c - 0x80] : static_cast<char16_t>(c));
+    for (const unsigned char c : bytes) out.push_back(Cp1252ToUnicode(c));
     return out;
 }
 
@@ -107,23 +96,24 @@ std::string WideToAnsi(std::u16string_view text) {
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char16_t c = text[i];
-        if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        char mapped = '?';
-        for (std::size_t k = 0; k < std::size(kCp1252High); ++k) {
-            if (kCp1252High[k] == c) {
-                mapped = static_cast<char>(0x80 + k);
-                break;
-            }
-        }
         // A complete surrogate pair is one character outside the code page.
         if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
             ++i;
-        out.push_back(mapped);
+        out.push_back(static_cast<char>(UnicodeToCp1252(c).value_or('?')));
     }
     return out;
+}
+
+std::u16string TextStringToWide(std::string_view bytes) {
+    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
+        static_cast<unsigned char>(bytes[1]) == 0xFF) {
+        std::u16string out;
+        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
+            out.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
+                                                static_cast<unsigned char>(bytes[i + 1])));
+        return out;
+    }
+    return AnsiToWide(bytes);
 }
 
 std::string WideToUtf8(std::u16string_view text) {

@@ -9,7 +9,7 @@
 #include "engine/zpMetafileProcessorRun.h"
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/fonts/zpSymbolFonts.h"
-#include "platform/gdi/zpCodePage1252.h"
+#include "base/zpCodePage1252.h"
 #include "platform/gdi/zpEmfRecords.h"
 
 namespace tolvane::metaproc {

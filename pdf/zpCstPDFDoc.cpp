@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "base/zpPDFExceptions.h"
+#include "pdf/zpPDFValues.h"
 #include "base/zpPDFUtils.h"
 
 namespace tolvane {
@@ -198,21 +199,18 @@ double TzpCustomPDFDocument::UnitToPoints(TzpMeasurementUnit unit, double value)
 
 namespace {
 
-double NumberValue(const TzpPDFObject* object) {
-    if (const auto* i = Cast<TzpPDFIntegerObject>(object)) return i->Value;
-    if (const auto* r = Cast<TzpPDFRealObject>(object)) return r->Value;
-    if (const auto* l = Cast<TzpPDFInt64Object>(object)) return static_cast<double>(l->Value);
-    throw EUnexpectedObjectError(std::string(msg::UnexpectedObject));
-}
-
-// A page without a media box anywhere in its ancestry is taken as US Letter.
+// A page without a media box anywhere in its ancestry is taken as US Letter;
+// a box that is no array of four numbers raises.
 std::array<double, 4> BoxNumbers(const TzpPDFObjectStore& store, const TzpPDFObject* box) {
     if (!box) return {0, 0, 612, 792};
-    const auto* array = store.ResolveFull(const_cast<TzpPDFObject*>(box));
-    const auto* numbers = Cast<TzpPDFArrayObject>(array);
+    const auto* numbers = pdfvalues::ArrayOf(&store, box);
     if (!numbers || numbers->Count() < 4) throw EUnexpectedObjectError(std::string(msg::UnexpectedObject));
     std::array<double, 4> out{};
-    for (int i = 0; i < 4; ++i) out[static_cast<std::size_t>(i)] = NumberValue(store.ResolveFull(numbers->Item(i)));
+    for (int i = 0; i < 4; ++i) {
+        const auto number = pdfvalues::NumberOf(&store, numbers->Item(i));
+        if (!number) throw EUnexpectedObjectError(std::string(msg::UnexpectedObject));
+        out[static_cast<std::size_t>(i)] = *number;
+    }
     return out;
 }
 

@@ -3,6 +3,7 @@
 
 #include "pdf/zpCstPDFDoc.h"
 #include "pdf/zpFilters.h"
+#include "pdf/zpPDFValues.h"
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFUtils.h"
 
@@ -15,18 +16,15 @@ constexpr int kMaxXRefSections = 4096;
 
 bool IsDigitByte(int c) { return c >= '0' && c <= '9'; }
 
-bool IsWhiteByte(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
-
 std::string_view Trimmed(std::string_view s) {
-    while (!s.empty() && IsWhiteByte(s.front())) s.remove_prefix(1);
-    while (!s.empty() && IsWhiteByte(s.back())) s.remove_suffix(1);
+    while (!s.empty() && IsObjectWhiteSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsObjectWhiteSpace(s.back())) s.remove_suffix(1);
     return s;
 }
 
+// An integer written in place (a reference counts as none).
 std::int64_t IntegerValue(const TzpPDFObject* object, std::int64_t fallback) {
-    if (const auto* i = Cast<TzpPDFIntegerObject>(object)) return i->Value;
-    if (const auto* l = Cast<TzpPDFInt64Object>(object)) return l->Value;
-    return fallback;
+    return pdfvalues::IntegerOf(nullptr, object).value_or(fallback);
 }
 
 void CheckObjectNumber(std::int64_t number) {
@@ -423,12 +421,7 @@ std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadIndirectObjectAt
     bool decrypt = !isXRef;
     if (type && type->Value == "/Metadata" && FDecryptor && !FDecryptor->EncryptMetadata()) decrypt = false;
 
-    auto lengthOf = [&](const char* key) -> std::optional<std::int64_t> {
-        TzpPDFObject* value = FStore->ResolveFull(dict.Lookup(key));
-        if (const auto* i = Cast<TzpPDFIntegerObject>(value)) return i->Value;
-        if (const auto* l = Cast<TzpPDFInt64Object>(value)) return l->Value;
-        return std::nullopt;
-    };
+    auto lengthOf = [&](const char* key) { return pdfvalues::IntegerOf(FStore.get(), dict.Lookup(key)); };
     auto readData = [&](std::int64_t length) {
         reader.Seek(dataAt);
         reader.CurrentObjectNumber = number;

@@ -22,26 +22,23 @@ namespace {
 
 struct TzpFilterName {
     std::string_view Name;
+    std::string_view Short;  // as inline images write it
     TzpDecodeFilter Kind;
 };
 
 constexpr TzpFilterName kFilterNames[] = {
-    {"/ASCIIHexDecode", TzpDecodeFilter::ftASCIIHexDecode},
-    {"/ASCII85Decode", TzpDecodeFilter::ftASCII85Decode},
-    {"/A85", TzpDecodeFilter::ftASCII85Decode},
-    {"/FlateDecode", TzpDecodeFilter::ftFlateDecode},
-    {"/RunLengthDecode", TzpDecodeFilter::ftRunLengthDecode},
-    {"/LZWDecode", TzpDecodeFilter::ftLZWDecode},
-    {"/CCITTFaxDecode", TzpDecodeFilter::ftCCITTFaxDecode},
-    {"/DCTDecode", TzpDecodeFilter::ftDCTDecode},
+    {"/ASCIIHexDecode", "/AHx", TzpDecodeFilter::ftASCIIHexDecode},
+    {"/ASCII85Decode", "/A85", TzpDecodeFilter::ftASCII85Decode},
+    {"/FlateDecode", "/Fl", TzpDecodeFilter::ftFlateDecode},
+    {"/RunLengthDecode", "/RL", TzpDecodeFilter::ftRunLengthDecode},
+    {"/LZWDecode", "/LZW", TzpDecodeFilter::ftLZWDecode},
+    {"/CCITTFaxDecode", "/CCF", TzpDecodeFilter::ftCCITTFaxDecode},
+    {"/DCTDecode", "/DCT", TzpDecodeFilter::ftDCTDecode},
 };
 
-// The data less its trailing LF and CR bytes.
-std::span<const std::uint8_t> WithoutTrailingLineEnds(const Bytes& data) {
-    std::size_t size = data.size();
-    while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) --size;
-    return {data.data(), size};
-}
+// The one short name the reader takes in a stream's /Filter, as it always
+// has; files that name another short filter there are refused as before.
+constexpr std::string_view kStreamShortName = "/A85";
 
 std::unique_ptr<TzpMemoryStream> ToStream(Bytes bytes) {
     return std::make_unique<TzpMemoryStream>(std::move(bytes));
@@ -60,9 +57,23 @@ std::string TzpFilter::DecodeString(std::string_view data) {
 
 TzpDecodeFilter FilterKindOf(std::string_view name) {
     for (const auto& entry : kFilterNames) {
-        if (entry.Name == name) return entry.Kind;
+        if (entry.Name == name || (entry.Short == name && name == kStreamShortName)) return entry.Kind;
     }
     throw EUnsupportedFilterError(FormatMessage("Unsupported filter (%s)", name));
+}
+
+std::optional<TzpDecodeFilter> AnyFilterKindOf(std::string_view name) {
+    for (const auto& entry : kFilterNames) {
+        if (entry.Name == name || entry.Short == name) return entry.Kind;
+    }
+    return std::nullopt;
+}
+
+std::string_view LongFilterName(std::string_view name) {
+    for (const auto& entry : kFilterNames) {
+        if (entry.Short == name) return entry.Name;
+    }
+    return name;
 }
 
 TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue) {
@@ -82,29 +93,29 @@ TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue) {
         FormatMessage("Unexpected filter object, found (%s)", filterValue->TypeName()));
 }
 
-std::unique_ptr<TzpMemoryStream> ApplyFilter(TzpDecodeFilter kind, const TzpMemoryStream& data,
-                                             std::size_t maxDecodedSize) {
-    const std::span<const std::uint8_t> input = WithoutTrailingLineEnds(data.Data());
+Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data, std::size_t maxDecodedSize) {
+    std::size_t size = data.size();
+    while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) --size;
+    const std::span<const std::uint8_t> input = data.first(size);
     switch (kind) {
         case TzpDecodeFilter::ftASCIIHexDecode: {
             // A missing ">" is supplied: the digits end at the end of the data.
             const bool hasMarker = !input.empty() && input.back() == '>';
-            return ToStream(filters_detail::DecodeHexDigits(
-                hasMarker ? input.first(input.size() - 1) : input, maxDecodedSize));
+            return filters_detail::DecodeHexDigits(hasMarker ? input.first(input.size() - 1) : input, maxDecodedSize);
         }
-        case TzpDecodeFilter::ftASCII85Decode:
-            return ToStream(TzpAscii85Filter(maxDecodedSize).DecodeBytes(input));
-        case TzpDecodeFilter::ftFlateDecode:
-            return ToStream(TzpFlateFilter(maxDecodedSize).DecodeBytes(input));
-        case TzpDecodeFilter::ftRunLengthDecode:
-            return ToStream(TzpRLEFilter(maxDecodedSize).DecodeBytes(input));
-        case TzpDecodeFilter::ftLZWDecode:
-            return ToStream(TzpLZWFilter(maxDecodedSize).DecodeBytes(input));
+        case TzpDecodeFilter::ftASCII85Decode: return TzpAscii85Filter(maxDecodedSize).DecodeBytes(input);
+        case TzpDecodeFilter::ftFlateDecode: return TzpFlateFilter(maxDecodedSize).DecodeBytes(input);
+        case TzpDecodeFilter::ftRunLengthDecode: return TzpRLEFilter(maxDecodedSize).DecodeBytes(input);
+        case TzpDecodeFilter::ftLZWDecode: return TzpLZWFilter(maxDecodedSize).DecodeBytes(input);
         case TzpDecodeFilter::ftCCITTFaxDecode:
-        case TzpDecodeFilter::ftDCTDecode:
-            break;
+        case TzpDecodeFilter::ftDCTDecode: break;
     }
-    return std::make_unique<TzpMemoryStream>(input.data(), input.size());
+    return Bytes(input.begin(), input.end());
+}
+
+std::unique_ptr<TzpMemoryStream> ApplyFilter(TzpDecodeFilter kind, const TzpMemoryStream& data,
+                                             std::size_t maxDecodedSize) {
+    return ToStream(ApplyFilter(kind, std::span<const std::uint8_t>(data.Data()), maxDecodedSize));
 }
 
 std::unique_ptr<TzpMemoryStream> DecodeStreamData(const TzpMemoryStream& raw,
@@ -112,14 +123,13 @@ std::unique_ptr<TzpMemoryStream> DecodeStreamData(const TzpMemoryStream& raw,
                                                   std::size_t maxDecodedSize) {
     if (!filterValue) return std::make_unique<TzpMemoryStream>(raw.Data());
     const TzpDecodeFilters kinds = FilterListOf(filterValue);
-    // Each step reads the previous result; the raw data is only read, never copied.
-    std::unique_ptr<TzpMemoryStream> current;
-    for (const TzpDecodeFilter kind : kinds) {
-        if (kind == TzpDecodeFilter::ftDCTDecode) continue;
-        current = ApplyFilter(kind, current ? *current : raw, maxDecodedSize);
-    }
-    if (!current) return std::make_unique<TzpMemoryStream>(raw.Data());
-    return current;
+    // DCT data is left for the image decoder: that step passes its input on.
+    auto decode = [maxDecodedSize](TzpDecodeFilter kind, std::span<const std::uint8_t> input) {
+        if (kind == TzpDecodeFilter::ftDCTDecode) return std::optional<Bytes>(Bytes(input.begin(), input.end()));
+        return std::optional<Bytes>(ApplyFilter(kind, input, maxDecodedSize));
+    };
+    return ToStream(*WalkFilterChain(std::span<const std::uint8_t>(raw.Data()),
+                                     std::span<const TzpDecodeFilter>(kinds), decode));
 }
 
 }  // namespace tolvane

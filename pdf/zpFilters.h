@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,9 +37,17 @@ using TzpDecodeFilters = std::vector<TzpDecodeFilter>;
 // Widest row UndoPNGPredictor accepts; cross-reference rows are a few bytes.
 inline constexpr int kMaxPredictorColumns = 1 << 24;
 
-// The kind for a filter name, slash included ("/FlateDecode", "/A85", ...).
-// Any other name raises EUnsupportedFilterError "Unsupported filter (%s)".
+// The kind for a filter name of a stream's /Filter, slash included: the
+// long names and, of the short ones, only "/A85". Any other name raises
+// EUnsupportedFilterError "Unsupported filter (%s)".
 TzpDecodeFilter FilterKindOf(std::string_view name);
+
+// The kind for a long name or any short name of inline images ("/Fl",
+// "/AHx", "/CCF", ...), as image data is read; nothing for another name.
+std::optional<TzpDecodeFilter> AnyFilterKindOf(std::string_view name);
+
+// The long name of a filter's short name; any other name as it is.
+std::string_view LongFilterName(std::string_view name);
 
 // A name gives one kind, an array one kind per element (a non-name element
 // raises EInvalidCast), none an empty list; anything else raises
@@ -49,6 +58,25 @@ TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue);
 // CCITT fax and DCT data come back as they are (less those line ends).
 std::unique_ptr<TzpMemoryStream> ApplyFilter(TzpDecodeFilter kind, const TzpMemoryStream& data,
                                              std::size_t maxDecodedSize = kDefaultMaxStreamSize);
+Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data,
+                  std::size_t maxDecodedSize = kDefaultMaxStreamSize);
+
+// Walks a filter chain over raw data: the steps run in order, each on the
+// result of the one before, and decode gives one step's result, or nothing
+// to end the walk with nothing. No step gives a copy of raw.
+template <typename Step, typename Decode>
+std::optional<Bytes> WalkFilterChain(std::span<const std::uint8_t> raw, std::span<const Step> steps, Decode&& decode) {
+    Bytes current;
+    bool decoded = false;
+    for (const Step& step : steps) {
+        std::optional<Bytes> next = decode(step, decoded ? std::span<const std::uint8_t>(current) : raw);
+        if (!next) return std::nullopt;
+        current = std::move(*next);
+        decoded = true;
+    }
+    if (!decoded) return Bytes(raw.begin(), raw.end());
+    return current;
+}
 
 // Runs the /Filter chain over raw stream data (DCT steps skipped). No filter
 // gives a copy. The input is left as it is; the result belongs to the caller.
@@ -62,6 +90,19 @@ std::unique_ptr<TzpMemoryStream> DecodeStreamData(const TzpMemoryStream& raw,
 // raise Exception, above kMaxPredictorColumns ELimitExceeded; a predictor tag
 // above 4 raises EImproperPNGAlgorithm.
 std::unique_ptr<TzpMemoryStream> UndoPNGPredictor(TzpMemoryStream& data, int columns);
+
+// What a PNG row whose tag is none of the five predictors gets.
+enum class TzpUnknownPNGTag : std::uint8_t {
+    Raise,   // EImproperPNGAlgorithm: cross-reference rows must be exact
+    AsNone,  // the bytes as they are: image rows show what they can
+};
+
+// Removes PNG predictors from rows of rowBytes bytes, each after its tag
+// byte, with the bytes of one pixel for Sub, Average and Paeth to look
+// back. A short last row counts as a whole row whose missing bytes are
+// zero. The caller bounds rowBytes.
+Bytes UndoPNGRows(std::span<const std::uint8_t> data, std::size_t rowBytes, std::size_t bytesPerPixel,
+                  TzpUnknownPNGTag unknown);
 
 // A decoder. Decode and DecodeString work on the whole of their input and
 // hand back new data; the work is done by DecodeBytes.

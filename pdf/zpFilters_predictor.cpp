@@ -1,4 +1,4 @@
-// Reversal of the PNG row predictors, one byte per pixel.
+// Reversal of the PNG row predictors.
 #include <algorithm>
 #include <cstdlib>
 #include <string>
@@ -19,32 +19,35 @@ std::uint8_t Paeth(int left, int up, int upperLeft) {
     return static_cast<std::uint8_t>(upperLeft);
 }
 
-// Decodes one row of n bytes from raw into row, with up the decoded row above.
-void UndoRow(std::uint8_t tag, const std::uint8_t* raw, const std::uint8_t* up, std::uint8_t* row, std::size_t n) {
+// Decodes one row of n bytes from raw into row, with up the decoded row above
+// and bpp bytes to a pixel; false for an unknown tag, the row then left as raw.
+bool UndoRow(std::uint8_t tag, const std::uint8_t* raw, const std::uint8_t* up, std::uint8_t* row, std::size_t n,
+             std::size_t bpp) {
+    const std::size_t first = std::min(bpp, n);  // the bytes with no pixel to their left
     switch (tag) {
-        case 0:
-            std::copy(raw, raw + n, row);
-            return;
+        case 0: break;
         case 1:
-            row[0] = raw[0];
-            for (std::size_t i = 1; i < n; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + row[i - 1]);
-            return;
+            std::copy(raw, raw + first, row);
+            for (std::size_t i = first; i < n; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + row[i - bpp]);
+            return true;
         case 2:
             for (std::size_t i = 0; i < n; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + up[i]);
-            return;
+            return true;
         case 3:
-            row[0] = static_cast<std::uint8_t>(raw[0] + up[0] / 2);
-            for (std::size_t i = 1; i < n; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + (row[i - 1] + up[i]) / 2);
-            return;
+            for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + up[i] / 2);
+            for (std::size_t i = first; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(raw[i] + (row[i - bpp] + up[i]) / 2);
+            return true;
         case 4:
-            row[0] = static_cast<std::uint8_t>(raw[0] + up[0]);  // Paeth(0, up, 0) is up
-            for (std::size_t i = 1; i < n; ++i) {
-                row[i] = static_cast<std::uint8_t>(raw[i] + Paeth(row[i - 1], up[i], up[i - 1]));
-            }
-            return;
-        default:
-            throw EImproperPNGAlgorithm("Improper PNG algorithm tag in stream");
+            // Paeth(0, up, 0) is up.
+            for (std::size_t i = 0; i < first; ++i) row[i] = static_cast<std::uint8_t>(raw[i] + up[i]);
+            for (std::size_t i = first; i < n; ++i)
+                row[i] = static_cast<std::uint8_t>(raw[i] + Paeth(row[i - bpp], up[i], up[i - bpp]));
+            return true;
+        default: break;
     }
+    std::copy(raw, raw + n, row);
+    return tag == 0;
 }
 
 }  // namespace
@@ -54,32 +57,37 @@ std::unique_ptr<TzpMemoryStream> UndoPNGPredictor(TzpMemoryStream& data, int col
     if (columns > kMaxPredictorColumns) {
         throw ELimitExceeded(LimitMessage("predictor columns", kMaxPredictorColumns));
     }
-    const auto width = static_cast<std::size_t>(columns);
-    const std::size_t stride = width + 1;
     const std::size_t start = data.Position();
-    const std::size_t available = data.Size() - start;
-    const std::uint8_t* input = data.Data().data() + start;
+    const std::span<const std::uint8_t> rows(data.Data().data() + start, data.Size() - start);
     data.Seek(data.Size());
+    // At most the data's size + columns bytes, as columns is bounded above.
+    return std::make_unique<TzpMemoryStream>(
+        UndoPNGRows(rows, static_cast<std::size_t>(columns), 1, TzpUnknownPNGTag::Raise));
+}
 
-    // At most available + columns bytes, as columns is bounded above.
-    const std::size_t rows = available / stride + (available % stride != 0 ? 1 : 0);
-    Bytes out(rows * width);
-    const Bytes zeroRow(rows > 0 ? width : 0);
+Bytes UndoPNGRows(std::span<const std::uint8_t> data, std::size_t rowBytes, std::size_t bytesPerPixel,
+                  TzpUnknownPNGTag unknown) {
+    const std::size_t stride = rowBytes + 1;
+    const std::size_t rows = data.size() / stride + (data.size() % stride != 0 ? 1 : 0);
+    Bytes out(rows * rowBytes);
+    const Bytes zeroRow(rows > 0 ? rowBytes : 0);
     Bytes shortRow;
     for (std::size_t r = 0; r < rows; ++r) {
-        const std::uint8_t* line = input + r * stride;
-        const std::size_t present = std::min(stride, available - r * stride);
+        const std::uint8_t* line = data.data() + r * stride;
+        const std::size_t present = std::min(stride, data.size() - r * stride);
         const std::uint8_t* raw = line + 1;
         if (present < stride) {
             // A short last row counts as whole, its missing bytes zero.
-            shortRow.assign(width, 0);
+            shortRow.assign(rowBytes, 0);
             std::copy(line + 1, line + present, shortRow.begin());
             raw = shortRow.data();
         }
-        const std::uint8_t* up = r > 0 ? out.data() + (r - 1) * width : zeroRow.data();
-        UndoRow(line[0], raw, up, out.data() + r * width, width);
+        const std::uint8_t* up = r > 0 ? out.data() + (r - 1) * rowBytes : zeroRow.data();
+        if (!UndoRow(line[0], raw, up, out.data() + r * rowBytes, rowBytes, bytesPerPixel) &&
+            unknown == TzpUnknownPNGTag::Raise)
+            throw EImproperPNGAlgorithm("Improper PNG algorithm tag in stream");
     }
-    return std::make_unique<TzpMemoryStream>(std::move(out));
+    return out;
 }
 
 }  // namespace tolvane

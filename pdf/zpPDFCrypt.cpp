@@ -103,7 +103,7 @@ void TzpBasePDFCrypt::SetFileId(std::string_view text) {
     std::string digits;
     if (text.size() > 31) {
         for (const char c : text) {
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0') continue;
+            if (IsPDFWhiteSpace(static_cast<unsigned char>(c))) continue;
             if (HexDigitValue(static_cast<unsigned char>(c)) < 0) throw Exception("Invalid FileId.");
             digits.push_back(c);
         }

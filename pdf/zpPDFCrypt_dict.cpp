@@ -4,17 +4,19 @@
 #include <optional>
 
 #include "pdf/zpPDFCrypt.h"
+#include "pdf/zpPDFValues.h"
 #include "base/zpPDFExceptions.h"
 
 namespace tolvane {
 
 namespace {
 
+// The encryption dictionary is read as written: a reference in it is not
+// followed (the readers get no store).
+namespace pv = pdfvalues;
+
 std::optional<std::int64_t> IntegerEntry(const TzpPDFDictObject& dict, std::string_view key) {
-    const TzpPDFObject* value = dict.Lookup(key);
-    if (const auto* integer = Cast<TzpPDFIntegerObject>(value)) return integer->Value;
-    if (const auto* integer = Cast<TzpPDFInt64Object>(value)) return integer->Value;
-    return std::nullopt;
+    return pv::IntegerOf(nullptr, dict.Lookup(key));
 }
 
 // The string's Value with delimiters, empty when the entry is no string.
@@ -23,14 +25,9 @@ std::string StringValue(const TzpPDFDictObject& dict, std::string_view key) {
     return string ? string->Value : std::string();
 }
 
-std::string StringBytes(const TzpPDFDictObject& dict, std::string_view key) {
-    const auto* string = Cast<TzpPDFStringObject>(dict.Lookup(key));
-    return string ? string->GetBytes() : std::string();
-}
-
-std::string NameEntry(const TzpPDFDictObject& dict, std::string_view key) {
-    const auto* name = Cast<TzpPDFNameObject>(dict.Lookup(key));
-    return name ? name->GetName() : std::string();
+// The name with its slash, empty when the entry is no name.
+std::string_view NameEntry(const TzpPDFDictObject& dict, std::string_view key) {
+    return pv::NameOf(nullptr, dict.Lookup(key));
 }
 
 // A key size in bits (or in bytes when 16 or less, as some writers put it in
@@ -42,15 +39,15 @@ int KeyBytesFromLength(std::int64_t length) {
 
 // The method of the crypt filter called name (StmF or StrF). A name the /CF
 // dictionary does not define, like /Identity, leaves the data in the clear.
-TzpCryptMethod FilterMethod(const TzpPDFDictObject* filters, const std::string& name, int revision) {
-    if (name.empty() || name == "Identity" || !filters) return TzpCryptMethod::None;
-    const auto* filter = Cast<TzpPDFDictObject>(filters->Lookup("/" + name));
+TzpCryptMethod FilterMethod(const TzpPDFDictObject* filters, std::string_view name, int revision) {
+    if (name.size() < 2 || name == "/Identity" || !filters) return TzpCryptMethod::None;
+    const auto* filter = Cast<TzpPDFDictObject>(filters->Lookup(name));
     if (!filter) return TzpCryptMethod::None;
-    const std::string method = NameEntry(*filter, "/CFM");
-    if (method == "V2") return TzpCryptMethod::RC4;
-    if (method == "AESV2") return TzpCryptMethod::AESV2;
+    const std::string_view method = NameEntry(*filter, "/CFM");
+    if (method == "/V2") return TzpCryptMethod::RC4;
+    if (method == "/AESV2") return TzpCryptMethod::AESV2;
     // AES-256 needs the 32-byte key of revisions 5 and 6.
-    if (method == "AESV3") return revision >= 5 ? TzpCryptMethod::AESV3 : TzpCryptMethod::AESV2;
+    if (method == "/AESV3") return revision >= 5 ? TzpCryptMethod::AESV3 : TzpCryptMethod::AESV2;
     return TzpCryptMethod::None;
 }
 
@@ -74,8 +71,8 @@ std::unique_ptr<TzpPDFDecrypt> TzpPDFDecrypt::FromEncryptDict(const TzpPDFDictOb
     decrypt->SetPermissionBits(*p);
 
     if (decrypt->Revision() >= 5) {
-        decrypt->FOwnerEncryptedKey = StringBytes(encrypt, "/OE").substr(0, 32);
-        decrypt->FUserEncryptedKey = StringBytes(encrypt, "/UE").substr(0, 32);
+        decrypt->FOwnerEncryptedKey = pv::StringBytesOf(nullptr, encrypt.Lookup("/OE")).substr(0, 32);
+        decrypt->FUserEncryptedKey = pv::StringBytesOf(nullptr, encrypt.Lookup("/UE")).substr(0, 32);
     }
     return decrypt;
 }
@@ -84,9 +81,7 @@ void TzpPDFDecrypt::ReadLevel(const TzpPDFDictObject& encrypt) {
     const std::int64_t length = IntegerEntry(encrypt, "/Length").value_or(40);
     const std::optional<std::int64_t> revision = IntegerEntry(encrypt, "/R");
     const int version = static_cast<int>(std::clamp<std::int64_t>(IntegerEntry(encrypt, "/V").value_or(0), 0, 99));
-    if (const auto* flag = Cast<TzpPDFBooleanObject>(encrypt.Lookup("/EncryptMetadata"))) {
-        FEncryptMetadata = flag->Value;
-    }
+    if (const auto flag = pv::BooleanOf(nullptr, encrypt.Lookup("/EncryptMetadata"))) FEncryptMetadata = *flag;
 
     if (!revision || *revision < 2 || *revision > 6) {
         // Without a known revision the key size decides: 40 bits is
@@ -133,9 +128,8 @@ void TzpPDFDecrypt::ReadCryptFilters(const TzpPDFDictObject& encrypt, int versio
         // The key size of the filter in use, else of the dictionary, else 128 bits.
         std::optional<std::int64_t> length;
         for (const char* key : {"/StmF", "/StrF"}) {
-            const std::string name = NameEntry(encrypt, key);
-            const auto* filter = filters && !name.empty() ? Cast<TzpPDFDictObject>(filters->Lookup("/" + name))
-                                                          : nullptr;
+            const std::string_view name = NameEntry(encrypt, key);
+            const auto* filter = filters && name.size() > 1 ? Cast<TzpPDFDictObject>(filters->Lookup(name)) : nullptr;
             if (filter && !length) length = IntegerEntry(*filter, "/Length");
         }
         if (!length) length = IntegerEntry(encrypt, "/Length");

@@ -17,7 +17,8 @@ enum ByteClass : std::uint8_t { kWhite = 1, kNameDelimiter = 2, kTokenDelimiter 
 
 constexpr std::array<std::uint8_t, 256> MakeByteClasses() {
     std::array<std::uint8_t, 256> t{};
-    for (const unsigned char c : {0, 9, 10, 13, 32}) t[c] |= kWhite;
+    for (int c = 0; c < 256; ++c)
+        if (IsObjectWhiteSpace(static_cast<unsigned char>(c))) t[static_cast<std::size_t>(c)] |= kWhite;
     for (const unsigned char c : std::initializer_list<unsigned char>{9, 10, 13, 32, '(', ')', '/', '<', '>', '[', ']'})
         t[c] |= kNameDelimiter | kTokenDelimiter;
     t[0] |= kTokenDelimiter;

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "platform/gdi/zpCodePage1252.h"
+#include "base/zpCodePage1252.h"
 #include "platform/gdi/zpEmfPlayerState.h"
 #include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpRegion.h"

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <utility>
 
-#include "platform/gdi/zpCodePage1252.h"
+#include "base/zpCodePage1252.h"
 #include "platform/gdi/zpEmfPlayer.h"
 #include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpRegion.h"

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "pdf/zpCstPDFDoc.h"
+#include "pdf/zpPDFValues.h"
 
 namespace tolvane {
 
@@ -49,17 +50,13 @@ TzpDeviceSpace SpaceOfCount(std::int64_t n) {
     return TzpDeviceSpace::CMYK;
 }
 
-const TzpPDFNameObject* NameOf(const TzpPDFObjectStore& store, TzpPDFObject* object) {
-    return Cast<TzpPDFNameObject>(store.ResolveFull(object));
-}
+namespace pv = pdfvalues;
 
-std::optional<std::int64_t> IntegerOf(const TzpPDFObjectStore& store, TzpPDFObject* object) {
-    const TzpPDFObject* value = store.ResolveFull(object);
-    if (const auto* i = Cast<TzpPDFIntegerObject>(value)) return i->Value;
-    if (const auto* l = Cast<TzpPDFInt64Object>(value)) return l->Value;
-    if (const auto* r = Cast<TzpPDFRealObject>(value); r && std::isfinite(r->Value))
-        return static_cast<std::int64_t>(std::clamp(r->Value, -1e15, 1e15));
-    return std::nullopt;
+// The device space a named alternate stands for; none for a name that is
+// no device space and for another kind.
+TzpDeviceSpace AlternateSpace(const TzpPDFObjectStore& store, const TzpPDFObject* alternate) {
+    const std::string_view name = pv::NameOf(&store, alternate);
+    return name.empty() ? TzpDeviceSpace::None : DeviceSpaceFromName(name.substr(1));
 }
 
 // The dictionary of an ICC profile stream (array element 1), or none.
@@ -73,11 +70,8 @@ const TzpPDFDictObject* ProfileDict(const TzpPDFObjectStore& store, const TzpPDF
 TzpDeviceSpace IccSpace(const TzpPDFObjectStore& store, const TzpPDFArrayObject& array) {
     const TzpPDFDictObject* profile = ProfileDict(store, array);
     if (!profile) return TzpDeviceSpace::None;
-    if (TzpPDFObject* alternate = profile->Lookup("/Alternate")) {
-        const TzpPDFNameObject* name = NameOf(store, alternate);
-        return name ? DeviceSpaceFromName(name->GetName()) : TzpDeviceSpace::None;
-    }
-    if (const auto n = IntegerOf(store, profile->Lookup("/N"))) return SpaceOfCount(*n);
+    if (const TzpPDFObject* alternate = profile->Lookup("/Alternate")) return AlternateSpace(store, alternate);
+    if (const auto n = pv::TruncatedIntegerOf(&store, profile->Lookup("/N"))) return SpaceOfCount(*n);
     return TzpDeviceSpace::None;
 }
 
@@ -92,12 +86,11 @@ TzpDeviceSpace SeparationSpace(const TzpPDFObjectStore& store, const TzpPDFArray
     if (static_cast<const TzpPDFNameObject*>(space->Item(0))->Value != "/ICCBased") return TzpDeviceSpace::RGB;
     const TzpPDFDictObject* profile = ProfileDict(store, *space);
     if (!profile) return TzpDeviceSpace::RGB;
-    if (TzpPDFObject* alt = profile->Lookup("/Alternate")) {
-        const TzpPDFNameObject* name = NameOf(store, alt);
-        const TzpDeviceSpace device = name ? DeviceSpaceFromName(name->GetName()) : TzpDeviceSpace::None;
+    if (const TzpPDFObject* alt = profile->Lookup("/Alternate")) {
+        const TzpDeviceSpace device = AlternateSpace(store, alt);
         return device != TzpDeviceSpace::None ? device : TzpDeviceSpace::RGB;
     }
-    if (const auto n = IntegerOf(store, profile->Lookup("/N"))) return SpaceOfCount(*n);
+    if (const auto n = pv::TruncatedIntegerOf(&store, profile->Lookup("/N"))) return SpaceOfCount(*n);
     return TzpDeviceSpace::RGB;
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "pdf/zpCstPDFDoc.h"
+#include "pdf/zpPDFValues.h"
 #include "render/content/zpColorSpaces.h"
 #include "render/content/zpContentParser.h"
 #include "render/zpExProPDFDoc.h"
@@ -119,18 +120,8 @@ void TzpPDFContentStreamParser::SetExtGState() {
     const std::string name(PopOperand());
     const TzpPDFObjectStore& store = FDocument->Store();
     if (const auto* params = Cast<TzpPDFDictObject>(store.ResolveFull(LookupResource("/ExtGState", name)))) {
-        const TzpPDFObject* stroke = store.ResolveFull(params->Lookup("/CA"));
-        if (const auto* r = Cast<TzpPDFRealObject>(stroke))
-            FStrokeAlpha = r->Value;
-        else if (const auto* i = Cast<TzpPDFIntegerObject>(stroke))
-            FStrokeAlpha = i->Value;
-        else if (const auto* l = Cast<TzpPDFInt64Object>(stroke))
-            FStrokeAlpha = static_cast<double>(l->Value);
-        const TzpPDFObject* fill = store.ResolveFull(params->Lookup("/ca"));
-        if (const auto* r = Cast<TzpPDFRealObject>(fill))
-            FFillAlpha = r->Value;
-        else if (const auto* i = Cast<TzpPDFIntegerObject>(fill))
-            FFillAlpha = i->Value;
+        FStrokeAlpha = pdfvalues::NumberOf(&store, params->Lookup("/CA")).value_or(FStrokeAlpha);
+        FFillAlpha = pdfvalues::NumberOf(&store, params->Lookup("/ca")).value_or(FFillAlpha);
     }
     ApplyOpacities();
 }

@@ -14,13 +14,11 @@
 // built in a scratch buffer that is reused.
 #include "render/content/zpContentParser.h"
 
+#include "base/zpPDFUtils.h"
+
 namespace tolvane {
 
 namespace {
-
-constexpr bool IsSeparator(char c) {
-    return c == '\0' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
 
 constexpr bool EndsWord(char c) { return c == '(' || c == '[' || c == '/' || c == '<' || c == '%'; }
 
@@ -47,7 +45,7 @@ char TzpPDFContentStreamParser::PeekChar() const {
 char TzpPDFContentStreamParser::SkipWhitespace() {
     for (;;) {
         char c = ReadChar();
-        while (IsSeparator(c) && FPos < FContent.size()) c = ReadChar();
+        while (IsPDFWhiteSpace(c) && FPos < FContent.size()) c = ReadChar();
         if (c != '%') return c;
         while (FPos < FContent.size() && !IsLineBreak(static_cast<char>(FContent[FPos]))) ++FPos;
         if (FPos >= FContent.size()) return ' ';
@@ -56,7 +54,7 @@ char TzpPDFContentStreamParser::SkipWhitespace() {
 
 std::string_view TzpPDFContentStreamParser::NextToken() {
     const char first = SkipWhitespace();
-    if (IsSeparator(first)) return {};
+    if (IsPDFWhiteSpace(first)) return {};
     const std::size_t start = FPos - 1;
     const char* const data = reinterpret_cast<const char*>(FContent.data());
 
@@ -73,7 +71,7 @@ std::string_view TzpPDFContentStreamParser::NextToken() {
         const char next = static_cast<char>(FContent[FPos]);
         if (EndsWord(next)) break;
         ++FPos;
-        if (IsSeparator(next)) return {data + start, FPos - 1 - start};
+        if (IsPDFWhiteSpace(next)) return {data + start, FPos - 1 - start};
     }
     return {data + start, FPos - start};
 }
@@ -140,9 +138,9 @@ std::string_view TzpPDFContentStreamParser::ReadDashArray(std::size_t start) {
         if (FContent[FPos++] == ']') break;
     const std::size_t arrayEnd = FPos;
     char c = SkipWhitespace();
-    if (IsSeparator(c)) return {data + start, arrayEnd - start};
+    if (IsPDFWhiteSpace(c)) return {data + start, arrayEnd - start};
     const std::size_t wordStart = FPos - 1;
-    while (FPos < FContent.size() && !IsSeparator(static_cast<char>(FContent[FPos]))) ++FPos;
+    while (FPos < FContent.size() && !IsPDFWhiteSpace(static_cast<char>(FContent[FPos]))) ++FPos;
     const std::size_t wordEnd = FPos;
     if (FPos < FContent.size()) ++FPos;  // the separator that ended the word
     if (wordStart == arrayEnd) return {data + start, wordEnd - start};

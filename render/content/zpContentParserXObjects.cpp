@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "pdf/zpCstPDFDoc.h"
+#include "pdf/zpPDFValues.h"
 #include "render/content/zpContentParser.h"
 #include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
@@ -12,12 +13,8 @@ namespace tolvane {
 namespace {
 
 // A number of a form's /Matrix or /BBox: integers and reals; other kinds 0.
-double NumberOrZero(const TzpPDFObjectStore& store, TzpPDFObject* object) {
-    const TzpPDFObject* value = store.ResolveFull(object);
-    if (const auto* i = Cast<TzpPDFIntegerObject>(value)) return i->Value;
-    if (const auto* r = Cast<TzpPDFRealObject>(value); r && std::isfinite(r->Value)) return r->Value;
-    if (const auto* l = Cast<TzpPDFInt64Object>(value)) return static_cast<double>(l->Value);
-    return 0;
+double NumberOrZero(const TzpPDFObjectStore& store, const TzpPDFObject* object) {
+    return pdfvalues::NumberOf(&store, object).value_or(0);
 }
 
 // Puts the world transform and the current XObject back when a Do ends.

@@ -21,10 +21,6 @@ struct TzpToken {
     bool NewLine = false;    // a line break came before the token
 };
 
-bool IsSpace(char c) {
-    return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-}
-
 bool IsDelimiter(char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
            c == '/' || c == '%';
@@ -38,7 +34,7 @@ public:
         bool newLine = false;
         while (FPos < FData.size()) {
             const char c = FData[FPos];
-            if (IsSpace(c)) {
+            if (IsPDFWhiteSpace(c)) {
                 newLine = newLine || c == '\n' || c == '\r';
                 ++FPos;
             } else if (c == '%') {
@@ -83,7 +79,7 @@ public:
         if (c == '/') {
             ++FPos;
             token.Kind = TzpTokenKind::Name;
-            while (FPos < FData.size() && !IsSpace(FData[FPos]) && !IsDelimiter(FData[FPos]))
+            while (FPos < FData.size() && !IsPDFWhiteSpace(FData[FPos]) && !IsDelimiter(FData[FPos]))
                 token.Bytes.push_back(FData[FPos++]);
             return token;
         }
@@ -93,7 +89,7 @@ public:
             ++FPos;
             return token;
         }
-        while (FPos < FData.size() && !IsSpace(FData[FPos]) && !IsDelimiter(FData[FPos]))
+        while (FPos < FData.size() && !IsPDFWhiteSpace(FData[FPos]) && !IsDelimiter(FData[FPos]))
             token.Bytes.push_back(FData[FPos++]);
         return token;
     }

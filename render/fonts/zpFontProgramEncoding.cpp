@@ -3,12 +3,12 @@
 #include <exception>
 
 #include "pdf/zpCstPDFDoc.h"
-#include "render/fonts/zpFontValues.h"
+#include "pdf/zpPDFValues.h"
 #include "render/fonts/zpPDFEncoding.h"
 
 namespace tolvane {
 
-namespace fv = fontvalues;
+namespace pv = pdfvalues;
 
 TzpProgramGlyphNames StandardGlyphNames() {
     TzpProgramGlyphNames names;
@@ -26,10 +26,10 @@ std::shared_ptr<const TzpProgramGlyphNames> EmbeddedProgramEncoding(TzpCustomPDF
     try {
         const TzpPDFObjectStore* store = &document.Store();
         bool cff = false;
-        const TzpPDFStreamObject* stream = fv::StreamOf(store, descriptor.Lookup("/FontFile"));
+        const TzpPDFStreamObject* stream = pv::StreamOf(store, descriptor.Lookup("/FontFile"));
         if (!stream) {
-            stream = fv::StreamOf(store, descriptor.Lookup("/FontFile3"));
-            if (!stream || fv::NameOf(store, stream->Dict->Lookup("/Subtype")) != "/Type1C") return nullptr;
+            stream = pv::StreamOf(store, descriptor.Lookup("/FontFile3"));
+            if (!stream || pv::NameOf(store, stream->Dict->Lookup("/Subtype")) != "/Type1C") return nullptr;
             cff = true;
         }
         const auto program = document.DecodeStream(*stream);

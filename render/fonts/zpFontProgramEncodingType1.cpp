@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/zpPDFUtils.h"
 #include "render/fonts/zpFontProgramEncoding.h"
 
 namespace tolvane {
@@ -45,7 +46,6 @@ std::string Cleartext(std::string_view program) {
     return text;
 }
 
-bool IsWhite(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0'; }
 
 bool IsDelimiter(char c) {
     return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' || c == '/' ||
@@ -77,7 +77,7 @@ public:
         if (c == '>' && At(FPos + 1) == '>') return Take(start, 2);
         if (c == ')' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}') return Take(start, 1);
         ++FPos;  // the slash of a literal name, or the first character of a regular token
-        while (FPos < FText.size() && !IsWhite(FText[FPos]) && !IsDelimiter(FText[FPos])) ++FPos;
+        while (FPos < FText.size() && !IsPDFWhiteSpace(FText[FPos]) && !IsDelimiter(FText[FPos])) ++FPos;
         return FText.substr(start, FPos - start);
     }
 
@@ -91,7 +91,7 @@ private:
 
     void SkipWhiteAndComments() {
         while (FPos < FText.size()) {
-            if (IsWhite(FText[FPos])) {
+            if (IsPDFWhiteSpace(FText[FPos])) {
                 ++FPos;
             } else if (FText[FPos] == '%') {
                 while (FPos < FText.size() && FText[FPos] != '\r' && FText[FPos] != '\n') ++FPos;

@@ -4,11 +4,11 @@
 
 #include "pdf/zpCstPDFDoc.h"
 #include "platform/fonts/zpFontService.h"
-#include "render/fonts/zpFontValues.h"
+#include "pdf/zpPDFValues.h"
 
 namespace tolvane {
 
-namespace fv = fontvalues;
+namespace pv = pdfvalues;
 
 namespace {
 
@@ -47,12 +47,12 @@ TzpFontResources::~TzpFontResources() = default;
 std::size_t TzpFontResources::LoadPageFonts(const TzpPDFObject* fontResources) {
     const std::size_t first = FFontList.Count();
     const TzpPDFObjectStore* store = &FDocument.Store();
-    const TzpPDFDictObject* fonts = fv::DictOf(store, fontResources);
+    const TzpPDFDictObject* fonts = pv::DictOf(store, fontResources);
     if (!fonts) return first;
     const int count = std::min(fonts->Count(), kMaxFontsPerDictionary);
     for (int i = 0; i < count && FFontList.Count() < kMaxFontRecords; ++i) {
         const TzpPDFObject* value = fonts->Value(i);
-        const TzpPDFDictObject* font = fv::DictOf(store, value);
+        const TzpPDFDictObject* font = pv::DictOf(store, value);
         if (!font) continue;
         TzpPDFFontPtr read;
         std::uint64_t key = 0;
@@ -89,7 +89,7 @@ void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject&
     const TzpPDFObjectStore* store = &FDocument.Store();
     const TzpPDFStreamObject* stream = nullptr;
     for (const std::string_view key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
-        if ((stream = fv::StreamOf(store, descriptor.Lookup(key)))) break;
+        if ((stream = pv::StreamOf(store, descriptor.Lookup(key)))) break;
     }
     if (!stream) return;
     std::unique_ptr<TzpMemoryStream> program;

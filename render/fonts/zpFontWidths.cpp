@@ -6,12 +6,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "render/fonts/zpFontValues.h"
+#include "pdf/zpPDFValues.h"
 #include "render/fonts/zpSelectedFont.h"
 
 namespace tolvane {
 
-namespace fv = fontvalues;
+namespace pv = pdfvalues;
 
 // ---- /W ----
 
@@ -35,7 +35,7 @@ TzpCidWidths ParseCidWidths(const TzpPDFArrayObject& w, const TzpPDFObjectStore*
     bool first = true;
     const int count = w.Count();
     for (int i = 0; i < count && writes <= kMaxCidWidthWrites;) {
-        const auto start = fv::NumberOf(store, w.Item(i));
+        const auto start = pv::NumberOf(store, w.Item(i));
         if (!start) {  // not an entry: skip the stray value
             ++i;
             continue;
@@ -45,19 +45,19 @@ TzpCidWidths ParseCidWidths(const TzpPDFArrayObject& w, const TzpPDFObjectStore*
             result.FirstCID = static_cast<std::int32_t>(std::clamp<std::int64_t>(cfirst, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max()));
             first = false;
         }
-        if (const TzpPDFArrayObject* list = fv::ArrayOf(store, w.Item(i + 1))) {
+        if (const TzpPDFArrayObject* list = pv::ArrayOf(store, w.Item(i + 1))) {
             for (int k = 0; k < list->Count(); ++k) {
                 if (++writes > kMaxCidWidthWrites) {
                     result.Truncated = true;
                     break;
                 }
-                put(cfirst + k, fv::IntegerOf(store, list->Item(k)).value_or(0));
+                put(cfirst + k, pv::RoundedIntegerOf(store, list->Item(k)).value_or(0));
             }
             i += 2;
             continue;
         }
-        const auto last = fv::NumberOf(store, w.Item(i + 1));
-        const auto width = fv::IntegerOf(store, w.Item(i + 2));
+        const auto last = pv::NumberOf(store, w.Item(i + 1));
+        const auto width = pv::RoundedIntegerOf(store, w.Item(i + 2));
         if (!last || !width) {
             i += 1;
             continue;

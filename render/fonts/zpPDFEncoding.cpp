@@ -5,13 +5,13 @@
 #include "pdf/zpCstPDFDoc.h"
 #include "base/zpPDFUtils.h"
 #include "platform/fonts/zpSymbolFonts.h"
-#include "render/fonts/zpFontValues.h"
+#include "pdf/zpPDFValues.h"
 #include "render/fonts/zpGlyphList.h"
 #include "resources/zpBuiltinTables.h"
 
 namespace tolvane {
 
-namespace fv = fontvalues;
+namespace pv = pdfvalues;
 
 namespace {
 
@@ -97,8 +97,8 @@ char16_t SymbolToUnicode(std::uint8_t code) {
 TzpDifferences::TzpDifferences(const TzpPDFArrayObject& array, const TzpPDFObjectStore* store) : TzpDifferences() {
     std::int64_t code = 0;
     for (int i = 0; i < array.Count(); ++i) {
-        const TzpPDFObject* item = fv::Resolve(store, array.Item(i));
-        if (const auto number = fv::NumberOf(nullptr, item)) {
+        const TzpPDFObject* item = pv::Resolve(store, array.Item(i));
+        if (const auto number = pv::NumberOf(nullptr, item)) {
             code = static_cast<std::int64_t>(std::clamp(*number, -1.0, 256.0));
         } else if (const auto* name = Cast<TzpPDFNameObject>(item)) {
             if (code >= 0 && code <= 255) {
@@ -242,15 +242,15 @@ public:
 
     std::shared_ptr<const TzpFontEncoding> Build(const TzpPDFDictObject& font, std::string_view family) {
         auto encoding = std::make_shared<TzpFontEncoding>();
-        const bool type0 = fv::NameOf(FStore, font.Lookup("/Subtype")) == "/Type0";
-        const TzpPDFObject* value = fv::Entry(FStore, font, "/Encoding");
+        const bool type0 = pv::NameOf(FStore, font.Lookup("/Subtype")) == "/Type0";
+        const TzpPDFObject* value = pv::Entry(FStore, font, "/Encoding");
         if (type0) {
             encoding->FComposite = CompositeOf(value);
             encoding->FCollection = CollectionOf(font);
         } else {
             SimpleBase(*encoding, value);
-            if (!encoding->FKindNamed && fv::NameOf(FStore, font.Lookup("/Subtype")) != "/Type3") {
-                if (const TzpPDFDictObject* descriptor = fv::DictOf(FStore, font.Lookup("/FontDescriptor")))
+            if (!encoding->FKindNamed && pv::NameOf(FStore, font.Lookup("/Subtype")) != "/Type3") {
+                if (const TzpPDFDictObject* descriptor = pv::DictOf(FStore, font.Lookup("/FontDescriptor")))
                     encoding->FProgramNames = EmbeddedProgramEncoding(FDocument, *descriptor);
             }
             family = WithoutSubsetPrefix(family);
@@ -260,7 +260,7 @@ public:
                     encoding->FBuiltin = TzpBuiltinEncoding::ZapfDingbats;
             }
         }
-        if (const TzpPDFStreamObject* stream = fv::StreamOf(FStore, font.Lookup("/ToUnicode"))) {
+        if (const TzpPDFStreamObject* stream = pv::StreamOf(FStore, font.Lookup("/ToUnicode"))) {
             if (auto map = ReadStreamCMap(*stream)) encoding->FToUnicode = std::make_shared<const TzpToUnicodeMap>(std::move(*map));
         }
         encoding->MapSimpleCodes();
@@ -269,10 +269,10 @@ public:
 
 private:
     void SimpleBase(TzpFontEncoding& encoding, const TzpPDFObject* value) {
-        std::string_view name = fv::NameOf(nullptr, value);
+        std::string_view name = pv::NameOf(nullptr, value);
         if (const auto* dict = Cast<TzpPDFDictObject>(value)) {
-            name = fv::NameOf(FStore, dict->Lookup("/BaseEncoding"));
-            if (const TzpPDFArrayObject* differences = fv::ArrayOf(FStore, dict->Lookup("/Differences")))
+            name = pv::NameOf(FStore, dict->Lookup("/BaseEncoding"));
+            if (const TzpPDFArrayObject* differences = pv::ArrayOf(FStore, dict->Lookup("/Differences")))
                 encoding.FDifferences = TzpDifferences(*differences, FStore);
         }
         if (const auto kind = EncodingKindOfName(name)) {
@@ -303,12 +303,12 @@ private:
     }
 
     TzpCharCollection CollectionOf(const TzpPDFDictObject& font) {
-        const TzpPDFArrayObject* descendants = fv::ArrayOf(FStore, font.Lookup("/DescendantFonts"));
-        const TzpPDFDictObject* first = descendants ? fv::DictOf(FStore, descendants->Item(0)) : nullptr;
-        const TzpPDFDictObject* info = first ? fv::DictOf(FStore, first->Lookup("/CIDSystemInfo")) : nullptr;
+        const TzpPDFArrayObject* descendants = pv::ArrayOf(FStore, font.Lookup("/DescendantFonts"));
+        const TzpPDFDictObject* first = descendants ? pv::DictOf(FStore, descendants->Item(0)) : nullptr;
+        const TzpPDFDictObject* info = first ? pv::DictOf(FStore, first->Lookup("/CIDSystemInfo")) : nullptr;
         if (!info) return TzpCharCollection::None;
-        return CollectionOfName(fv::StringBytesOf(FStore, info->Lookup("/Registry")) +
-                                fv::StringBytesOf(FStore, info->Lookup("/Ordering")));
+        return CollectionOfName(pv::StringBytesOf(FStore, info->Lookup("/Registry")) +
+                                pv::StringBytesOf(FStore, info->Lookup("/Ordering")));
     }
 
     // A stream that cannot be decoded is treated as absent: one broken map

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "pdf/zpPDFObjectStore.h"
+#include "pdf/zpPDFValues.h"
 #include "base/zpPDFUtils.h"
 #include "render/content/zpContentParser.h"
 #include "render/content/zpPageRun.h"
@@ -24,13 +25,7 @@ using TzpRect4 = std::array<double, 4>;
 constexpr std::string_view kCheckFace = "Wingdings 2";
 constexpr unsigned char kStarByte = 0xF3;
 
-std::optional<double> NumberOf(const TzpPDFObjectStore& store, TzpPDFObject* object) {
-    const TzpPDFObject* value = store.ResolveFull(object);
-    if (const auto* i = Cast<TzpPDFIntegerObject>(value)) return i->Value;
-    if (const auto* r = Cast<TzpPDFRealObject>(value); r && std::isfinite(r->Value)) return r->Value;
-    if (const auto* l = Cast<TzpPDFInt64Object>(value)) return static_cast<double>(l->Value);
-    return std::nullopt;
-}
+namespace pv = pdfvalues;
 
 // The four numbers of a /Rect, or none.
 std::optional<TzpRect4> RectOf(const TzpPDFObjectStore& store, const TzpPDFDictObject& kid) {
@@ -38,7 +33,7 @@ std::optional<TzpRect4> RectOf(const TzpPDFObjectStore& store, const TzpPDFDictO
     if (!array || array->Count() < 4) return std::nullopt;
     TzpRect4 rect{};
     for (int i = 0; i < 4; ++i) {
-        const auto value = NumberOf(store, array->Item(i));
+        const auto value = pv::NumberOf(&store, array->Item(i));
         if (!value) return std::nullopt;
         rect[static_cast<std::size_t>(i)] = std::clamp(*value, -1e7, 1e7);
     }
@@ -167,7 +162,7 @@ void DrawFieldWithoutAppearance(TGPGraphics& graphics, const TGPAffine& pageBase
             graphics.FillRectangle(&brush, 0, 0, w, h);
         }
         if (const auto* bs = Cast<TzpPDFDictObject>(store.ResolveFull(kid.Lookup("/BS")))) {
-            if (const auto width = NumberOf(store, bs->Lookup("/W")))
+            if (const auto width = pv::NumberOf(&store, bs->Lookup("/W")))
                 pen.SetWidth(static_cast<float>(std::clamp(std::round(*width), 0.0, 1000.0)));
         }
         if (const auto* bc = Cast<TzpPDFArrayObject>(store.ResolveFull(mk->Lookup("/BC")))) {
@@ -182,10 +177,10 @@ void DrawFieldWithoutAppearance(TGPGraphics& graphics, const TGPAffine& pageBase
     switch (kind) {
         case fkText:
         case fkChoice: {
-            auto q = NumberOf(store, kid.Lookup("/Q"));
+            auto q = pv::NumberOf(&store, kid.Lookup("/Q"));
             if (!q) {
                 if (const auto* parent = Cast<TzpPDFDictObject>(store.ResolveFull(kid.Lookup("/Parent"))))
-                    q = NumberOf(store, parent->Lookup("/Q"));
+                    q = pv::NumberOf(&store, parent->Lookup("/Q"));
             }
             const double quadding = q.value_or(0);
             if (quadding != 0 && quadding != 1 && quadding != 2) break;
@@ -194,14 +189,14 @@ void DrawFieldWithoutAppearance(TGPGraphics& graphics, const TGPAffine& pageBase
             TGPStringFormat format;
             format.SetAlignment(quadding == 1 ? StringAlignmentCenter
                                               : quadding == 2 ? StringAlignmentFar : StringAlignmentNear);
-            graphics.DrawString(FieldTextOf(value), -1, &textFont, TGPRectF{0, 0, w, h}, &format, &brush);
+            graphics.DrawString(TextStringToWide(value), -1, &textFont, TGPRectF{0, 0, w, h}, &format, &brush);
             break;
         }
         case fkCheckBox: {
             if (value != "Yes") break;
             const std::string caption = CaptionOf(store, mk);
             const auto symbol = caption.size() == 1 ? CheckSymbolByte(caption[0]) : std::nullopt;
-            const std::u16string mark = symbol ? std::u16string(1, static_cast<char16_t>(*symbol)) : FieldTextOf(caption);
+            const std::u16string mark = symbol ? std::u16string(1, static_cast<char16_t>(*symbol)) : TextStringToWide(caption);
             DrawCentred(graphics, mark, kCheckFace, font.Size, TGPRectF{0, 0, w, h}, brush);
             break;
         }
@@ -216,7 +211,7 @@ void DrawFieldWithoutAppearance(TGPGraphics& graphics, const TGPAffine& pageBase
             break;
         }
         case fkPushButton:
-            DrawCentred(graphics, FieldTextOf(CaptionOf(store, mk)), font.Family, font.Size, TGPRectF{3, 3, w, h},
+            DrawCentred(graphics, TextStringToWide(CaptionOf(store, mk)), font.Family, font.Size, TGPRectF{3, 3, w, h},
                         brush);
             break;
         default: break;
@@ -237,9 +232,7 @@ void TzpExProPDFDocument::DrawFormFields(TzpPageRun& run, int page) {
     const TzpPDFDictObject* pageFonts = FontsOf(store, pageDict);
     // A form that asks for its appearances to be made anew: text and choice
     // fields are drawn from their values (their streams are often empty).
-    const auto* need = acroForm ? Cast<TzpPDFBooleanObject>(store.ResolveFull(acroForm->Lookup("/NeedAppearances")))
-                                : nullptr;
-    const bool remake = need && need->Value;
+    const bool remake = acroForm && pv::BooleanOf(&store, acroForm->Lookup("/NeedAppearances")).value_or(false);
 
     for (int index = 0; index < annots->Count(); ++index) {
         TzpPDFObject* annotation = annots->Item(index);
@@ -285,7 +278,7 @@ void TzpExProPDFDocument::DrawFormFields(TzpPageRun& run, int page) {
                 std::array<float, 6> m{};
                 for (int i = 0; i < 6; ++i)
                     m[static_cast<std::size_t>(i)] =
-                        static_cast<float>(std::clamp(NumberOf(store, matrix->Item(i)).value_or(0), -1e30, 1e30));
+                        static_cast<float>(std::clamp(pv::NumberOf(&store, matrix->Item(i)).value_or(0), -1e30, 1e30));
                 parser.SetWidgetMatrix(m);
             }
             parser.SetStreamFonts(FontsOf(store, &dict));

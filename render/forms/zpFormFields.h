@@ -48,10 +48,6 @@ struct TzpWidgetField {
 // value; a choice without a value takes the /Opt entry its /I selects.
 TzpWidgetField ReadWidgetField(const TzpPDFDictObject& widget, const TzpPDFObjectStore& store);
 
-// A field's value or caption bytes as text: UTF-16 after a byte-order mark,
-// else Windows-1252.
-std::u16string FieldTextOf(std::string_view bytes);
-
 // The font a widget drawn without appearance uses: family, size in points
 // and colour.
 struct TzpFieldFont {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pdf/zpPDFObjectStore.h"
+#include "pdf/zpPDFValues.h"
 #include "base/zpPDFUtils.h"
 #include "platform/vcl/zpVclFont.h"
 #include "render/forms/zpFormFields.h"
@@ -40,13 +41,7 @@ std::uint8_t ColorByte(double value) {
     return static_cast<std::uint8_t>(std::clamp(RoundHalfEven(value * 255), 0.0, 255.0));
 }
 
-std::optional<double> NumberOf(const TzpPDFObjectStore& store, TzpPDFObject* object) {
-    const TzpPDFObject* value = store.ResolveFull(object);
-    if (const auto* i = Cast<TzpPDFIntegerObject>(value)) return i->Value;
-    if (const auto* r = Cast<TzpPDFRealObject>(value); r && std::isfinite(r->Value)) return r->Value;
-    if (const auto* l = Cast<TzpPDFInt64Object>(value)) return static_cast<double>(l->Value);
-    return std::nullopt;
-}
+namespace pv = pdfvalues;
 
 // A /V: a string's bytes, a name without its slash; empty for anything else.
 std::string ValueText(const TzpPDFObjectStore& store, TzpPDFObject* object) {
@@ -57,14 +52,13 @@ std::string ValueText(const TzpPDFObjectStore& store, TzpPDFObject* object) {
 }
 
 std::int32_t FlagsOf(const TzpPDFObjectStore& store, const TzpPDFDictObject& dict) {
-    const auto value = NumberOf(store, dict.Lookup("/Ff"));
+    const auto value = pv::NumberOf(&store, dict.Lookup("/Ff"));
     if (!value || *value < INT32_MIN || *value > INT32_MAX) return 0;
     return static_cast<std::int32_t>(*value);
 }
 
 std::string_view FieldTypeOf(const TzpPDFObjectStore& store, const TzpPDFDictObject& dict) {
-    const auto* name = Cast<TzpPDFNameObject>(store.ResolveFull(dict.Lookup("/FT")));
-    return name ? std::string_view(name->Value) : std::string_view();
+    return pv::NameOf(&store, dict.Lookup("/FT"));
 }
 
 // The numbers of a colour-operator text before its operator.
@@ -98,9 +92,9 @@ std::string MapFieldFontName(std::string_view baseName) {
 TColorRef ArrayToColor(const TzpPDFArrayObject& array, const TzpPDFObjectStore& store) {
     std::array<double, 3> rgb{};
     if (array.Count() == 3) {
-        for (int i = 0; i < 3; ++i) rgb[static_cast<std::size_t>(i)] = NumberOf(store, array.Item(i)).value_or(0);
+        for (int i = 0; i < 3; ++i) rgb[static_cast<std::size_t>(i)] = pv::NumberOf(&store, array.Item(i)).value_or(0);
     } else if (array.Count() == 1) {
-        rgb.fill(NumberOf(store, array.Item(0)).value_or(0));
+        rgb.fill(pv::NumberOf(&store, array.Item(0)).value_or(0));
     } else {
         return 0;
     }
@@ -142,18 +136,6 @@ TzpWidgetField ReadWidgetField(const TzpPDFDictObject& widget, const TzpPDFObjec
         }
     }
     return field;
-}
-
-std::u16string FieldTextOf(std::string_view bytes) {
-    if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFE &&
-        static_cast<unsigned char>(bytes[1]) == 0xFF) {
-        std::u16string text;
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            text.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[i]) << 8) |
-                                                 static_cast<unsigned char>(bytes[i + 1])));
-        return text;
-    }
-    return AnsiToWide(bytes);
 }
 
 TColorRef ColorOfOperator(std::string_view colourOp) {

@@ -7,6 +7,7 @@
 #include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjectStore.h"
 #include "pdf/zpPDFObjects.h"
+#include "pdf/zpPDFValues.h"
 #include "render/images/zpImageFilters.h"
 
 namespace tolvane {
@@ -21,7 +22,7 @@ class TResolver {
 public:
     TResolver(const TzpImageContext& context, std::string* problem) : FContext(context), FProblem(problem) {}
 
-    std::optional<TzpImageColorSpace> Space(TzpPDFObject* value, int depth) {
+    std::optional<TzpImageColorSpace> Space(const TzpPDFObject* value, int depth) {
         if (depth > kMaxColorSpaceDepth) return Fail("colour space nested too deeply");
         value = Resolve(value);
         if (const auto* name = Cast<TzpPDFNameObject>(value)) return Named(name->Value, depth);
@@ -30,10 +31,7 @@ public:
     }
 
 private:
-    TzpPDFObject* Resolve(TzpPDFObject* object) const {
-        if (!object || !(object->IsReference() || object->IsIndirectObject())) return object;
-        return FContext.Store ? FContext.Store->ResolveFull(object) : nullptr;
-    }
+    const TzpPDFObject* Resolve(const TzpPDFObject* object) const { return pdfvalues::Resolve(FContext.Store, object); }
 
     std::optional<TzpImageColorSpace> Fail(std::string why) {
         if (FProblem) *FProblem = std::move(why);
@@ -121,7 +119,7 @@ private:
         if (hival < 0) return Fail("Indexed space without a valid hival");
 
         Bytes lookup;
-        TzpPDFObject* table = Resolve(array.Item(3));
+        const TzpPDFObject* table = Resolve(array.Item(3));
         if (const auto* text = Cast<TzpPDFStringObject>(table)) {
             const std::string bytes = text->GetBytes();
             lookup.assign(bytes.begin(), bytes.end());

@@ -10,6 +10,7 @@
 #include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjectStore.h"
 #include "pdf/zpPDFObjects.h"
+#include "pdf/zpPDFValues.h"
 #include "render/images/zpFaxDecode.h"
 
 namespace tolvane {
@@ -19,70 +20,28 @@ namespace {
 // Widest predictor row, in bytes.
 constexpr std::int64_t kMaxPredictorRowBytes = std::int64_t{1} << 24;
 
-enum class TStep : std::uint8_t { AsciiHex, Ascii85, Flate, RunLength, LZW, Fax, Dct };
+namespace pv = pdfvalues;
 
-struct TStepName {
-    std::string_view Name;
-    TStep Step;
+// One step of the chain: the filter's name as written and its parameters.
+struct TStep {
+    std::string Name;
+    const TzpPDFDictObject* Parms = nullptr;
 };
 
-// Long names and the short ones of inline images.
-constexpr TStepName kStepNames[] = {
-    {"/ASCIIHexDecode", TStep::AsciiHex}, {"/AHx", TStep::AsciiHex},    {"/ASCII85Decode", TStep::Ascii85},
-    {"/A85", TStep::Ascii85},             {"/FlateDecode", TStep::Flate}, {"/Fl", TStep::Flate},
-    {"/RunLengthDecode", TStep::RunLength}, {"/RL", TStep::RunLength},  {"/LZWDecode", TStep::LZW},
-    {"/LZW", TStep::LZW},                 {"/CCITTFaxDecode", TStep::Fax}, {"/CCF", TStep::Fax},
-    {"/DCTDecode", TStep::Dct},           {"/DCT", TStep::Dct},
-};
-
-std::optional<TStep> StepOf(std::string_view name) {
-    for (const auto& entry : kStepNames)
-        if (entry.Name == name) return entry.Step;
-    return std::nullopt;
-}
-
-TzpPDFObject* Resolve(TzpPDFObject* object, const TzpPDFObjectStore* store) {
-    if (object && store && (object->IsReference() || object->IsIndirectObject())) return store->ResolveFull(object);
-    return object && object->IsReference() ? nullptr : object;
-}
-
-std::optional<std::int64_t> IntOf(TzpPDFObject* object, const TzpPDFObjectStore* store) {
-    object = Resolve(object, store);
-    if (const auto* i = Cast<TzpPDFIntegerObject>(object)) return i->Value;
-    if (const auto* i = Cast<TzpPDFInt64Object>(object)) return i->Value;
-    if (const auto* r = Cast<TzpPDFRealObject>(object)) {
-        if (r->Value > -1e15 && r->Value < 1e15) return static_cast<std::int64_t>(r->Value);
-    }
-    return std::nullopt;
-}
-
-bool BoolOf(TzpPDFObject* object, const TzpPDFObjectStore* store, bool fallback) {
-    const auto* b = Cast<TzpPDFBooleanObject>(Resolve(object, store));
-    return b ? b->Value : fallback;
-}
-
-int ClampedInt(TzpPDFDictObject* dict, std::string_view key, const TzpPDFObjectStore* store, int fallback,
+int ClampedInt(const TzpPDFDictObject* dict, std::string_view key, const TzpPDFObjectStore* store, int fallback,
                int lo, int hi) {
     if (!dict) return fallback;
-    const auto value = IntOf(dict->Lookup(key), store);
+    const auto value = pv::TruncatedIntegerOf(store, dict->Lookup(key));
     return value ? static_cast<int>(std::clamp<std::int64_t>(*value, lo, hi)) : fallback;
 }
 
-TzpPredictorParams PredictorOf(TzpPDFDictObject* parms, const TzpPDFObjectStore* store) {
+TzpPredictorParams PredictorOf(const TzpPDFDictObject* parms, const TzpPDFObjectStore* store) {
     TzpPredictorParams p;
     p.Predictor = ClampedInt(parms, "/Predictor", store, 1, 0, 1000);
     p.Colors = ClampedInt(parms, "/Colors", store, 1, 1, 32);
     p.BitsPerComponent = ClampedInt(parms, "/BitsPerComponent", store, 8, 1, 16);
     p.Columns = ClampedInt(parms, "/Columns", store, 1, 1, 1 << 30);
     return p;
-}
-
-std::uint8_t Paeth(int left, int up, int upperLeft) {
-    const int p = left + up - upperLeft;
-    const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upperLeft);
-    if (pa <= pb && pa <= pc) return static_cast<std::uint8_t>(left);
-    if (pb <= pc) return static_cast<std::uint8_t>(up);
-    return static_cast<std::uint8_t>(upperLeft);
 }
 
 // Sample i (bpc bits) of a row, and its replacement.
@@ -106,31 +65,26 @@ void SetBits(std::uint8_t* row, std::size_t i, int bpc, unsigned v) {
     }
 }
 
-Bytes DecodeStep(TStep step, std::span<const std::uint8_t> input, std::size_t maxSize) {
+Bytes DecodeStep(TzpDecodeFilter kind, std::span<const std::uint8_t> input, std::size_t maxSize) {
     // The text filters end at their end-of-data marker: white space after it
     // (inline image data runs up to the space before EI) is not data.
-    if (step == TStep::AsciiHex || step == TStep::Ascii85) {
-        auto white = [](std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; };
-        while (!input.empty() && white(input.back())) input = input.first(input.size() - 1);
+    if (kind == TzpDecodeFilter::ftASCIIHexDecode || kind == TzpDecodeFilter::ftASCII85Decode) {
+        while (!input.empty() && IsPDFWhiteSpace(input.back())) input = input.first(input.size() - 1);
     }
-    static constexpr TzpDecodeFilter kKinds[] = {TzpDecodeFilter::ftASCIIHexDecode, TzpDecodeFilter::ftASCII85Decode,
-                                                 TzpDecodeFilter::ftFlateDecode, TzpDecodeFilter::ftRunLengthDecode,
-                                                 TzpDecodeFilter::ftLZWDecode};
-    const TzpMemoryStream data(input.data(), input.size());
-    return std::move(ApplyFilter(kKinds[static_cast<int>(step)], data, maxSize)->Data());
+    return ApplyFilter(kind, input, maxSize);
 }
 
-Bytes DecodeFax(std::span<const std::uint8_t> input, TzpPDFDictObject* parms, const TzpPDFObjectStore* store,
+Bytes DecodeFax(std::span<const std::uint8_t> input, const TzpPDFDictObject* parms, const TzpPDFObjectStore* store,
                 int width, int height) {
     TzpFaxParams fax;
     fax.K = ClampedInt(parms, "/K", store, 0, -1000, 1000);
     fax.Columns = ClampedInt(parms, "/Columns", store, width, 1, 1 << 30);
     fax.Rows = height;
     if (parms) {
-        fax.EncodedByteAlign = BoolOf(parms->Lookup("/EncodedByteAlign"), store, false);
-        fax.EndOfLine = BoolOf(parms->Lookup("/EndOfLine"), store, false);
-        fax.EndOfBlock = BoolOf(parms->Lookup("/EndOfBlock"), store, true);
-        fax.BlackIs1 = BoolOf(parms->Lookup("/BlackIs1"), store, false);
+        fax.EncodedByteAlign = pv::BooleanOf(store, parms->Lookup("/EncodedByteAlign")).value_or(false);
+        fax.EndOfLine = pv::BooleanOf(store, parms->Lookup("/EndOfLine")).value_or(false);
+        fax.EndOfBlock = pv::BooleanOf(store, parms->Lookup("/EndOfBlock")).value_or(true);
+        fax.BlackIs1 = pv::BooleanOf(store, parms->Lookup("/BlackIs1")).value_or(false);
     }
     // Packed bits whatever the coding: the samples of a 1-bit image, rows
     // starting on a byte, 0 black as the filter gives them.
@@ -162,90 +116,64 @@ Bytes UndoImagePredictor(Bytes data, const TzpPredictorParams& params) {
         return data;
     }
 
-    // PNG: a tag byte before each row.
-    const std::size_t stride = n + 1;
-    const std::size_t rows = data.size() / stride + (data.size() % stride != 0 ? 1 : 0);
-    Bytes out(rows * n, 0);
-    std::vector<std::uint8_t> up(n, 0);
-    for (std::size_t r = 0; r < rows; ++r) {
-        const std::size_t at = r * stride;
-        const std::size_t present = std::min(stride, data.size() - at) - 1;  // bytes after the tag
-        const std::uint8_t tag = data[at];
-        const std::uint8_t* raw = data.data() + at + 1;
-        std::uint8_t* row = out.data() + r * n;
-        for (std::size_t i = 0; i < n; ++i) {
-            const int x = i < present ? raw[i] : 0;
-            const int left = i >= bytesPerPixel ? row[i - bytesPerPixel] : 0;
-            const int above = up[i];
-            const int upperLeft = i >= bytesPerPixel ? up[i - bytesPerPixel] : 0;
-            int v = x;
-            switch (tag) {
-                case 1: v = x + left; break;
-                case 2: v = x + above; break;
-                case 3: v = x + (left + above) / 2; break;
-                case 4: v = x + Paeth(left, above, upperLeft); break;
-                default: break;  // 0, and unknown tags taken as none
-            }
-            row[i] = static_cast<std::uint8_t>(v);
-        }
-        std::copy(row, row + n, up.begin());
-    }
-    return out;
+    // PNG: a tag byte before each row; a tag of no predictor leaves its row as it is.
+    return UndoPNGRows(data, n, bytesPerPixel, TzpUnknownPNGTag::AsNone);
 }
 
 TzpImageData DecodeImageFilters(std::span<const std::uint8_t> raw, TzpPDFObject* filter, TzpPDFObject* parms,
                                 const TzpPDFObjectStore* store, int width, int height, std::size_t maxDecodedSize) {
     // The filter names and their parameters, by position.
-    std::vector<std::string> names;
-    std::vector<TzpPDFDictObject*> stepParms;
-    filter = Resolve(filter, store);
-    parms = Resolve(parms, store);
-    if (const auto* name = Cast<TzpPDFNameObject>(filter)) {
+    std::vector<TStep> steps;
+    const TzpPDFObject* filterValue = pv::Resolve(store, filter);
+    const TzpPDFObject* parmsValue = pv::Resolve(store, parms);
+    if (const auto* name = Cast<TzpPDFNameObject>(filterValue)) {
         // One filter: its parameters directly, or as the first of a list.
-        auto* single = Cast<TzpPDFDictObject>(parms);
-        if (const auto* list = Cast<TzpPDFArrayObject>(parms)) single = Cast<TzpPDFDictObject>(Resolve(list->Item(0), store));
-        names.push_back(name->Value);
-        stepParms.push_back(single);
-    } else if (const auto* array = Cast<TzpPDFArrayObject>(filter)) {
-        const auto* parmList = Cast<TzpPDFArrayObject>(parms);
+        const auto* single = Cast<TzpPDFDictObject>(parmsValue);
+        if (const auto* list = Cast<TzpPDFArrayObject>(parmsValue)) single = pv::DictOf(store, list->Item(0));
+        steps.push_back({name->Value, single});
+    } else if (const auto* array = Cast<TzpPDFArrayObject>(filterValue)) {
+        const auto* parmList = Cast<TzpPDFArrayObject>(parmsValue);
         for (int i = 0; i < array->Count(); ++i) {
-            const auto* element = Cast<TzpPDFNameObject>(Resolve(array->Item(i), store));
-            names.push_back(element ? element->Value : std::string("(not a name)"));
+            const std::string_view element = pv::NameOf(store, array->Item(i));
             // A lone dictionary (files write one for a list of filters too)
             // serves every step; each reads only the entries it knows.
-            TzpPDFDictObject* p = parmList ? Cast<TzpPDFDictObject>(Resolve(parmList->Item(i), store))
-                                           : Cast<TzpPDFDictObject>(parms);
-            stepParms.push_back(p);
+            steps.push_back({element.empty() ? std::string("(not a name)") : std::string(element),
+                             parmList ? pv::DictOf(store, parmList->Item(i)) : Cast<TzpPDFDictObject>(parmsValue)});
         }
-    } else if (filter && !filter->IsNull()) {
+    } else if (filterValue && !filterValue->IsNull()) {
         return {TzpImageEncoding::Unsupported, {}, "unexpected /Filter value"};
     }
 
     TzpImageData result;
-    Bytes current;
-    bool haveCurrent = false;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        const auto step = StepOf(names[i]);
-        if (!step) return {TzpImageEncoding::Unsupported, {}, "unsupported filter " + names[i]};
-        const bool last = i + 1 == names.size();
-        const std::span<const std::uint8_t> input = haveCurrent ? std::span<const std::uint8_t>(current) : raw;
-        if (*step == TStep::Dct) {
-            if (!last) return {TzpImageEncoding::Unsupported, {}, "/DCTDecode followed by another filter"};
-            result.Encoding = TzpImageEncoding::Jpeg;
-            current.assign(input.begin(), input.end());
-        } else if (*step == TStep::Fax) {
-            if (!last) return {TzpImageEncoding::Unsupported, {}, "/CCITTFaxDecode followed by another filter"};
-            current = DecodeFax(input, stepParms[i], store, width, height);
-        } else {
-            current = DecodeStep(*step, input, maxDecodedSize);
-            if (*step == TStep::Flate || *step == TStep::LZW) {
-                const TzpPredictorParams predictor = PredictorOf(stepParms[i], store);
-                if (predictor.Predictor > 1) current = UndoImagePredictor(std::move(current), predictor);
+    auto decode = [&](const TStep& step, std::span<const std::uint8_t> input) -> std::optional<Bytes> {
+        const auto fail = [&result](std::string problem) {
+            result = {TzpImageEncoding::Unsupported, {}, std::move(problem)};
+            return std::nullopt;
+        };
+        const std::optional<TzpDecodeFilter> kind = AnyFilterKindOf(step.Name);
+        if (!kind) return fail("unsupported filter " + step.Name);
+        const bool last = &step == &steps.back();
+        switch (*kind) {
+            case TzpDecodeFilter::ftDCTDecode:
+                if (!last) return fail("/DCTDecode followed by another filter");
+                result.Encoding = TzpImageEncoding::Jpeg;
+                return Bytes(input.begin(), input.end());
+            case TzpDecodeFilter::ftCCITTFaxDecode:
+                if (!last) return fail("/CCITTFaxDecode followed by another filter");
+                return DecodeFax(input, step.Parms, store, width, height);
+            case TzpDecodeFilter::ftFlateDecode:
+            case TzpDecodeFilter::ftLZWDecode: {
+                Bytes decoded = DecodeStep(*kind, input, maxDecodedSize);
+                const TzpPredictorParams predictor = PredictorOf(step.Parms, store);
+                if (predictor.Predictor > 1) decoded = UndoImagePredictor(std::move(decoded), predictor);
+                return decoded;
             }
+            default: return DecodeStep(*kind, input, maxDecodedSize);
         }
-        haveCurrent = true;
-    }
-    result.Data = haveCurrent ? std::move(current) : Bytes(raw.begin(), raw.end());
+    };
+    std::optional<Bytes> data = WalkFilterChain(raw, std::span<const TStep>(steps), decode);
+    if (!data) return result;
+    result.Data = std::move(*data);
     return result;
 }
 

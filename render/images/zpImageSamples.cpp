@@ -6,11 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "render/content/zpColorSpaces.h"
+
 namespace tolvane {
 
 namespace {
-
-std::uint8_t ToByte(double v) { return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); }
 
 // sRGB transfer curve of a linear value.
 double Compand(double v) {
@@ -102,7 +102,7 @@ TzpSampleConverter::TzpSampleConverter(const TzpImageColorSpace& cs, int bpc, st
         default:
             FBytes.resize(static_cast<std::size_t>(FComponents) * levels);
             for (int c = 0; c < FComponents; ++c)
-                for (std::size_t s = 0; s < levels; ++s) FBytes[c * levels + s] = ToByte(decoded(c, s));
+                for (std::size_t s = 0; s < levels; ++s) FBytes[c * levels + s] = ComponentByte(decoded(c, s));
     }
 }
 
@@ -178,8 +178,8 @@ std::vector<bool> MaskLevels(int bpc, std::span<const double> decode) {
 }
 
 TzpPixel CMYKToRgb(double c, double m, double y, double k) {
-    return MakePixel(255 - std::min(255, ToByte(c) + ToByte(k)), 255 - std::min(255, ToByte(m) + ToByte(k)),
-                255 - std::min(255, ToByte(y) + ToByte(k)));
+    const TzpRGBBytes rgb = CmykToRgb(c, m, y, k);
+    return MakePixel(rgb.R, rgb.G, rgb.B);
 }
 
 TzpPixel LabToRgb(double l, double a, double b) {
@@ -191,7 +191,7 @@ TzpPixel LabToRgb(double l, double a, double b) {
     const double r = 3.2406 * x - 1.5372 * yy - 0.4986 * z;
     const double g = -0.9689 * x + 1.8758 * yy + 0.0415 * z;
     const double bl = 0.0557 * x - 0.2040 * yy + 1.0570 * z;
-    return MakePixel(ToByte(Compand(r)), ToByte(Compand(g)), ToByte(Compand(bl)));
+    return MakePixel(ComponentByte(Compand(r)), ComponentByte(Compand(g)), ComponentByte(Compand(bl)));
 }
 
 std::vector<std::uint32_t> ExpandPalette(std::span<const std::uint8_t> lookup, const TzpImageColorSpace& base,

@@ -10,6 +10,7 @@
 #include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjectStore.h"
 #include "pdf/zpPDFObjects.h"
+#include "pdf/zpPDFValues.h"
 #include "platform/vcl/zpJPEGCodec.h"
 #include "render/images/zpImageFilters.h"
 #include "render/images/zpImageMasks.h"
@@ -18,25 +19,14 @@ namespace tolvane {
 
 namespace {
 
-TzpPDFObject* Resolve(TzpPDFObject* object, const TzpImageContext& context) {
-    if (!object || !(object->IsReference() || object->IsIndirectObject())) return object;
-    return context.Store ? context.Store->ResolveFull(object) : nullptr;
-}
+namespace pv = pdfvalues;
 
-std::optional<double> NumberOf(TzpPDFObject* object, const TzpImageContext& context) {
-    object = Resolve(object, context);
-    if (const auto* i = Cast<TzpPDFIntegerObject>(object)) return i->Value;
-    if (const auto* i = Cast<TzpPDFInt64Object>(object)) return static_cast<double>(i->Value);
-    if (const auto* r = Cast<TzpPDFRealObject>(object)) return r->Value;
-    return std::nullopt;
-}
-
-std::vector<double> NumbersOf(TzpPDFObject* object, const TzpImageContext& context) {
+std::vector<double> NumbersOf(const TzpPDFObject* object, const TzpImageContext& context) {
     std::vector<double> out;
-    const auto* array = Cast<TzpPDFArrayObject>(Resolve(object, context));
+    const auto* array = pv::ArrayOf(context.Store, object);
     if (!array) return out;
     for (int i = 0; i < array->Count() && i < 2 * kMaxImageComponents; ++i) {
-        const auto v = NumberOf(array->Item(i), context);
+        const auto v = pv::NumberOf(context.Store, array->Item(i));
         if (!v) return {};
         out.push_back(*v);
     }
@@ -80,7 +70,8 @@ public:
         : FDict(dict), FData(data), FContext(context), FIsMask(isMask) {}
 
     TzpPDFImageItem Run() {
-        const auto width = NumberOf(Lookup("/Width"), FContext), height = NumberOf(Lookup("/Height"), FContext);
+        const auto width = pv::NumberOf(FContext.Store, Lookup("/Width"));
+        const auto height = pv::NumberOf(FContext.Store, Lookup("/Height"));
         if (!width || !height || !(*width >= 1 && *height >= 1 && *width < 1e9 && *height < 1e9))
             return Failed("image without a valid /Width and /Height");
         FWidth = static_cast<int>(*width);
@@ -88,9 +79,8 @@ public:
         if (static_cast<std::int64_t>(FWidth) * FHeight > kMaxImagePixels)
             return Failed(LimitMessage("image pixels", kMaxImagePixels));
 
-        const auto* imageMask = Cast<TzpPDFBooleanObject>(Resolve(Lookup("/ImageMask"), FContext));
-        FStencil = imageMask && imageMask->Value;
-        const auto bpc = NumberOf(Lookup("/BitsPerComponent"), FContext);
+        FStencil = pv::BooleanOf(FContext.Store, Lookup("/ImageMask")).value_or(false);
+        const auto bpc = pv::NumberOf(FContext.Store, Lookup("/BitsPerComponent"));
         if (!bpc)
             FBpc = FStencil ? 1 : 8;
         else
@@ -109,8 +99,7 @@ public:
         TzpPDFImageItem item;
         item.Width = FWidth;
         item.Height = FHeight;
-        const auto* interpolate = Cast<TzpPDFBooleanObject>(Resolve(Lookup("/Interpolate"), FContext));
-        item.Interpolate = interpolate && interpolate->Value;
+        item.Interpolate = pv::BooleanOf(FContext.Store, Lookup("/Interpolate")).value_or(false);
         if (data.Encoding == TzpImageEncoding::Jpeg) {
             if (!FromJpeg(std::move(data.Data), item)) return item;
         } else if (!FromSamples(data.Data, item)) {
@@ -126,7 +115,8 @@ private:
     // The colour space for samples; nullopt (and the item's problem set) when unusable.
     std::optional<TzpImageColorSpace> ColorSpace(std::size_t dataSize, TzpPDFImageItem& item) {
         TzpPDFObject* value = Lookup("/ColorSpace");
-        if (!value || (Resolve(value, FContext) && Resolve(value, FContext)->IsNull()))
+        const TzpPDFObject* resolved = pv::Resolve(FContext.Store, value);
+        if (!value || (resolved && resolved->IsNull()))
             return GuessColorSpace(dataSize, FWidth, FHeight, ValidBitsPerComponent(FBpc) ? FBpc : 8);
         std::string problem;
         auto cs = ResolveImageColorSpace(value, FContext, &problem);
@@ -177,7 +167,7 @@ private:
         // to load. CMYK data is always decoded here: its values are used as
         // stored (whatever an Adobe marker says, /Decode inverts them) and
         // converted as every CMYK colour is.
-        const bool masked = !FIsMask && (Lookup("/SMask") || Cast<TzpPDFStreamObject>(Resolve(Lookup("/Mask"), FContext)));
+        const bool masked = !FIsMask && (Lookup("/SMask") || pv::StreamOf(FContext.Store, Lookup("/Mask")));
         const bool plainSpace = !cs || ((cs->Family == TzpImageColorFamily::Gray || cs->Family == TzpImageColorFamily::RGB) &&
                                         IsDefaultDecode(FDecode, *cs, 8));
         if (!FStencil && !masked && (info.Components == 1 || info.Components == 3) && plainSpace) {
@@ -218,8 +208,8 @@ private:
     }
 
     // A mask image (stencil or soft) decoded on its own; null when unusable.
-    TzpRasterImage MaskImage(TzpPDFObject* value) {
-        const auto* stream = Cast<TzpPDFStreamObject>(Resolve(value, FContext));
+    TzpRasterImage MaskImage(const TzpPDFObject* value) {
+        const auto* stream = pv::StreamOf(FContext.Store, value);
         if (!stream || !stream->Dict || !stream->Data) return {};
         TzpPDFImageItem mask = TImageDecoder(*stream->Dict, stream->Data->Data(), FContext, true).Run();
         if (mask.Kind == TzpImageKind::ikJpeg) mask.Bitmap = DecodeJpeg(mask.Jpeg);
@@ -230,7 +220,7 @@ private:
         TzpRasterImage mask;
         if (TzpPDFObject* soft = Lookup("/SMask")) {
             mask = MaskImage(soft);
-        } else if (TzpPDFObject* value = Resolve(Lookup("/Mask"), FContext)) {
+        } else if (const TzpPDFObject* value = pv::Resolve(FContext.Store, Lookup("/Mask"))) {
             if (value->IsStream()) {
                 mask = MaskImage(value);
             } else if (value->IsArray() && data.Encoding == TzpImageEncoding::Samples && FComponents > 0) {
@@ -268,8 +258,7 @@ TzpPDFImageItem DecodeImageXObject(const TzpPDFStreamObject& image, const TzpIma
                                    const std::string& name) {
     if (!image.Dict) return Failed("image without a dictionary");
     try {
-        const auto* subtype = Cast<TzpPDFNameObject>(Resolve(image.Dict->Lookup("/Subtype"), context));
-        if (!subtype || subtype->Value != "/Image") return Failed("not an image XObject");
+        if (pv::NameOf(context.Store, image.Dict->Lookup("/Subtype")) != "/Image") return Failed("not an image XObject");
     } catch (const Exception& e) {
         return Failed(std::string("image: ") + e.what());
     }

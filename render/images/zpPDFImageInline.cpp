@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "base/zpPDFExceptions.h"
+#include "base/zpPDFUtils.h"
+#include "pdf/zpFilters.h"
 #include "pdf/zpPDFObjects.h"
 #include "pdf/zpStreamReader.h"
 #include "render/images/zpImageFilters.h"
@@ -24,10 +26,9 @@ constexpr TAbbreviation kKeys[] = {
     {"/W", "/Width"},              {"/L", "/Length"},
 };
 
-constexpr TAbbreviation kNames[] = {
-    {"/G", "/DeviceGray"},       {"/RGB", "/DeviceRGB"},       {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"},
-    {"/AHx", "/ASCIIHexDecode"}, {"/A85", "/ASCII85Decode"},   {"/LZW", "/LZWDecode"},   {"/Fl", "/FlateDecode"},
-    {"/RL", "/RunLengthDecode"}, {"/CCF", "/CCITTFaxDecode"},  {"/DCT", "/DCTDecode"},
+// The short colour-space names; the short filter names are the filter table's.
+constexpr TAbbreviation kColorSpaceNames[] = {
+    {"/G", "/DeviceGray"}, {"/RGB", "/DeviceRGB"}, {"/CMYK", "/DeviceCMYK"}, {"/I", "/Indexed"},
 };
 
 std::string_view Spelt(std::string_view name, std::span<const TAbbreviation> table) {
@@ -36,11 +37,17 @@ std::string_view Spelt(std::string_view name, std::span<const TAbbreviation> tab
     return name;
 }
 
+// A short colour-space or filter name spelt out (either key may hold either).
+std::string_view SpeltName(std::string_view name) {
+    const std::string_view space = Spelt(name, kColorSpaceNames);
+    return space != name ? space : LongFilterName(name);
+}
+
 // A copy of a /ColorSpace or /Filter value with short names spelt out: a
 // name, or the names directly inside an array.
 TzpPDFObjectPtr SpeltValue(const TzpPDFObject* value) {
     if (const auto* name = Cast<TzpPDFNameObject>(value))
-        return std::make_unique<TzpPDFNameObject>(std::string(Spelt(name->Value, kNames)));
+        return std::make_unique<TzpPDFNameObject>(std::string(SpeltName(name->Value)));
     if (const auto* array = Cast<TzpPDFArrayObject>(value)) {
         auto copy = std::make_unique<TzpPDFArrayObject>();
         for (int i = 0; i < array->Count(); ++i) {
@@ -52,14 +59,13 @@ TzpPDFObjectPtr SpeltValue(const TzpPDFObject* value) {
     return value ? value->Clone() : nullptr;
 }
 
-bool IsWhite(std::uint8_t c) { return c == 0 || c == 9 || c == 10 || c == 12 || c == 13 || c == 32; }
 bool IsDelimiter(std::uint8_t c) { return std::string_view("()<>[]{}/%").find(static_cast<char>(c)) != std::string_view::npos; }
 
 // The bytes after a candidate "EI" look like content-stream text.
 bool TextFollows(std::span<const std::uint8_t> bytes, std::size_t from) {
     const std::size_t end = std::min(bytes.size(), from + 16);
     for (std::size_t i = from; i < end; ++i)
-        if (!IsWhite(bytes[i]) && (bytes[i] < 32 || bytes[i] > 126)) return false;
+        if (!IsPDFWhiteSpace(bytes[i]) && (bytes[i] < 32 || bytes[i] > 126)) return false;
     return true;
 }
 
@@ -78,7 +84,7 @@ std::optional<TzpInlineImage> ReadInlineImage(std::span<const std::uint8_t> byte
             if (reader.PeekToken() == "ID") {
                 // "ID" and the one white-space byte that ends it.
                 reader.Seek(reader.Position() + 2);
-                if (!reader.Eof() && IsWhite(bytes[reader.Position()])) reader.Seek(reader.Position() + 1);
+                if (!reader.Eof() && IsPDFWhiteSpace(bytes[reader.Position()])) reader.Seek(reader.Position() + 1);
                 break;
             }
             if (reader.Eof() || entries >= kMaxInlineEntries) return std::nullopt;
@@ -153,8 +159,8 @@ std::size_t FindInlineImageEnd(const TzpPDFDictObject& dict, std::span<const std
     }
     for (std::size_t i = start; i + 1 < bytes.size(); ++i) {
         if (bytes[i] != 'E' || bytes[i + 1] != 'I') continue;
-        if (i != start && !IsWhite(bytes[i - 1])) continue;
-        if (i + 2 < bytes.size() && !IsWhite(bytes[i + 2]) && !IsDelimiter(bytes[i + 2])) continue;
+        if (i != start && !IsPDFWhiteSpace(bytes[i - 1])) continue;
+        if (i + 2 < bytes.size() && !IsPDFWhiteSpace(bytes[i + 2]) && !IsDelimiter(bytes[i + 2])) continue;
         if (i + 2 < bytes.size() && !TextFollows(bytes, i + 2)) continue;
         return i;
     }

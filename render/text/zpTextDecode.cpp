@@ -9,7 +9,6 @@ namespace tolvane {
 
 namespace {
 
-bool IsWhite(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; }
 
 // Reads a literal string whose "(" is at pos; returns the position after its ")".
 std::size_t ReadLiteral(std::string_view s, std::size_t pos, std::string& out) {
@@ -145,7 +144,7 @@ TzpDecodedText DecodeShowArray(const TzpFontEncoding& encoding, std::string_view
     pos = pos == std::string_view::npos ? token.size() : pos + 1;
     while (pos < token.size()) {
         const char c = token[pos];
-        if (IsWhite(c)) {
+        if (IsPDFWhiteSpace(c)) {
             ++pos;
         } else if (c == ']') {
             break;
@@ -159,7 +158,7 @@ TzpDecodedText DecodeShowArray(const TzpFontEncoding& encoding, std::string_view
             AppendStringBytes(encoding, bytes, false, text);
         } else {
             const std::size_t start = pos;
-            while (pos < token.size() && !IsWhite(token[pos]) && token[pos] != '(' && token[pos] != '<' &&
+            while (pos < token.size() && !IsPDFWhiteSpace(token[pos]) && token[pos] != '(' && token[pos] != '<' &&
                    token[pos] != ']' && token[pos] != '[')
                 ++pos;
             if (pos == start) ++pos;  // a stray "["
@@ -172,7 +171,7 @@ TzpDecodedText DecodeShowArray(const TzpFontEncoding& encoding, std::string_view
 
 TzpDecodedText DecodeShowOperand(const TzpFontEncoding& encoding, std::string_view token) {
     std::size_t first = 0;
-    while (first < token.size() && IsWhite(token[first])) ++first;
+    while (first < token.size() && IsPDFWhiteSpace(token[first])) ++first;
     if (first >= token.size()) return {};
     switch (token[first]) {
         case '[': return DecodeShowArray(encoding, token);

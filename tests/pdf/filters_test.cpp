@@ -190,6 +190,28 @@ TEST(FilterNames, OtherNamesAreRefusedByName) {
     }
 }
 
+TEST(FilterNames, ImageDataTakesEveryShortNameAndInlineImagesSpellThemOut) {
+    const struct {
+        std::string_view Long, Short;
+        Kind Filter;
+    } cases[] = {
+        {"/ASCIIHexDecode", "/AHx", Kind::ftASCIIHexDecode}, {"/ASCII85Decode", "/A85", Kind::ftASCII85Decode},
+        {"/FlateDecode", "/Fl", Kind::ftFlateDecode},         {"/RunLengthDecode", "/RL", Kind::ftRunLengthDecode},
+        {"/LZWDecode", "/LZW", Kind::ftLZWDecode},            {"/CCITTFaxDecode", "/CCF", Kind::ftCCITTFaxDecode},
+        {"/DCTDecode", "/DCT", Kind::ftDCTDecode},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AnyFilterKindOf(c.Long), c.Filter) << c.Long;
+        EXPECT_EQ(AnyFilterKindOf(c.Short), c.Filter) << c.Short;
+        EXPECT_EQ(LongFilterName(c.Short), c.Long);
+        EXPECT_EQ(LongFilterName(c.Long), c.Long);
+    }
+    for (const std::string_view name : {"/JBIG2Decode", "/flatedecode", "Fl", ""}) {
+        EXPECT_EQ(AnyFilterKindOf(name), std::nullopt) << name;
+        EXPECT_EQ(LongFilterName(name), name);
+    }
+}
+
 TEST(FilterNames, FilterListOfNameArrayAndOtherObjects) {
     const TzpPDFNameObject name("/FlateDecode");
     EXPECT_EQ(FilterListOf(&name), TzpDecodeFilters{Kind::ftFlateDecode});
@@ -538,6 +560,31 @@ TEST(PngPredictor, UndoesEachTag) {
         {"", 4, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(Unpredict(c.Rows, c.Columns), c.Expected) << c.Columns;
+}
+
+TEST(PngPredictor, RowsOfWiderPixelsLookBackOnePixel) {
+    using namespace std::string_view_literals;
+    auto undo = [](std::string_view rows, std::size_t rowBytes, std::size_t bpp) {
+        const Bytes out = UndoPNGRows({reinterpret_cast<const std::uint8_t*>(rows.data()), rows.size()}, rowBytes, bpp,
+                                      TzpUnknownPNGTag::Raise);
+        return std::string(out.begin(), out.end());
+    };
+    const struct {
+        std::string_view Rows;
+        std::string_view Expected;
+    } cases[] = {
+        {"\x01\x01\x02\x03\x04"sv, "\x01\x02\x04\x06"sv},                                 // Sub: two bytes back
+        {"\x00\x10\x20\x30\x40" "\x03\x02\x02\x02\x02"sv, "\x10\x20\x30\x40\x0A\x12\x1F\x2B"sv},  // Average
+        {"\x00\x10\x20\x30\x40" "\x04\x01\x01\x01\x01"sv, "\x10\x20\x30\x40\x11\x21\x31\x41"sv},  // Paeth
+        {"\x02\x05"sv, "\x05\x00\x00\x00"sv},                                              // a short row
+    };
+    for (const auto& c : cases) EXPECT_EQ(undo(c.Rows, 4, 2), c.Expected);
+}
+
+TEST(PngPredictor, AnUnknownTagRaisesOrLeavesTheRow) {
+    const std::uint8_t rows[] = {0x00, 0x05, 0x06, 0x07, 0x01, 0x02};
+    EXPECT_THROW(UndoPNGRows(rows, 2, 1, TzpUnknownPNGTag::Raise), EImproperPNGAlgorithm);
+    EXPECT_EQ(UndoPNGRows(rows, 2, 1, TzpUnknownPNGTag::AsNone), (Bytes{0x05, 0x06, 0x01, 0x02}));
 }
 
 TEST(PngPredictor, StartsAtTheStreamsPosition) {

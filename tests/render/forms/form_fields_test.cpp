@@ -154,8 +154,6 @@ TEST(FormFieldsData, KindAndValueOfAWidget) {
         EXPECT_EQ(field.Kind, cases[i].Kind);
         EXPECT_EQ(field.Value, cases[i].Value);
     }
-    EXPECT_EQ(FieldTextOf(std::string("\xFE\xFF\x00\x41\x04\x16", 6)), u"A\u0416");
-    EXPECT_EQ(FieldTextOf("caf\xE9"), u"caf\u00E9");
 }
 
 TEST(FormFieldsData, FontOfAFieldFromItsDefaultAppearance) {

@@ -1,4 +1,4 @@
-#include "platform/gdi/zpCodePage1252.h"
+#include "base/zpCodePage1252.h"
 
 namespace tolvane {
 
