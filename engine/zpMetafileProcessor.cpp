@@ -217,14 +217,6 @@ void TzpMetafileRun::SetPosition(TzpPoint point) {
 
 // ---- Mapping records ----
 
-void TzpMetafileRun::ScaleWindowExt(const TzpEmrScaleExtent& scale) {
-    if (const std::optional<TzpSize> scaled = ScaledExtent(FModel.State().WindowExt, scale)) FModel.SetWindowExt(*scaled);
-}
-
-void TzpMetafileRun::ScaleViewportExt(const TzpEmrScaleExtent& scale) {
-    if (const std::optional<TzpSize> scaled = ScaledExtent(FModel.State().ViewportExt, scale)) FModel.SetViewportExt(*scaled);
-}
-
 void TzpMetafileRun::ModifyWorldTransform(const TzpEmrWorldTransform& transform) {
     if (transform.Mode == MWT_IDENTITY) FModel.ModifyWorldTransform({}, MWT_IDENTITY);  // whatever the record holds
     else if (SaneXForm(transform.XForm)) FModel.ModifyWorldTransform(transform.XForm, transform.Mode);

@@ -23,7 +23,7 @@
 #include "platform/gdi/zpAffine.h"
 #include "platform/gdi/zpEmfReader.h"
 #include "platform/gdi/zpEmfRecords.h"
-#include "platform/gdi/zpEmfSink.h"
+#include "platform/gdi/zpEmfStateSink.h"
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/gdi/zpTextMeasurer.h"
 #include "platform/vcl/zpBitmap.h"
@@ -61,7 +61,7 @@ struct TzpFigure {
     bool Closed = false;
 };
 
-class TzpMetafileRun : public TzpEmfSink {
+class TzpMetafileRun : public TzpEmfStateSink {
 public:
     TzpMetafileRun(const TzpProcessorHost& host, const TzpTextMeasurer* measurer, const TzpEmfHeader& header,
                    int width, int height, double offsetY, double offsetX);
@@ -99,23 +99,12 @@ private:
     void AddShape(std::uint8_t kind, TzpPoints points);
 
     // ---- Mapping and state records (zpMetafileProcessor.cpp) ----
-    void SetMapMode(std::uint32_t mode) override { FModel.SetMapMode(mode); }
-    void SetWindowExt(TzpSize extent) override { FModel.SetWindowExt(extent); }
-    void SetWindowOrg(TzpPoint origin) override { FModel.SetWindowOrg(origin); }
-    void SetViewportExt(TzpSize extent) override { FModel.SetViewportExt(extent); }
-    void SetViewportOrg(TzpPoint origin) override { FModel.SetViewportOrg(origin); }
-    void ScaleWindowExt(const TzpEmrScaleExtent& scale) override;
-    void ScaleViewportExt(const TzpEmrScaleExtent& scale) override;
+    // The device-context model keeps the mapping, the modes and the colours.
+    TzpDeviceContext& MappingDC() override { return FModel; }
+    TzpDeviceContext& ModesDC() override { return FModel; }
     void ModifyWorldTransform(const TzpEmrWorldTransform& transform) override;
     void SaveDC() override;
     void RestoreDC(std::int32_t level) override;
-    void SetBkMode(std::uint32_t mode) override { FModel.SetBkMode(mode); }
-    void SetBkColor(std::uint32_t color) override { FModel.SetBkColor(color & 0xFFFFFF); }
-    void SetTextColor(std::uint32_t color) override { FModel.SetTextColor(color & 0xFFFFFF); }
-    void SetPolyFillMode(std::uint32_t mode) override { FModel.SetPolyFillMode(mode); }
-    void SetROP2(std::uint32_t rop) override { FModel.SetROP2(rop); }
-    void SetStretchBltMode(std::uint32_t mode) override { FModel.SetStretchBltMode(mode); }
-    void SetTextAlign(std::uint32_t align) override { FModel.SetTextAlign(align); }
     void SetMiterLimit(std::uint32_t limit) override;
     void SetIcmMode(std::uint32_t mode) override { FExtra.IcmMode = mode; }
     void GdiComment(const TzpEmrComment& comment) override;

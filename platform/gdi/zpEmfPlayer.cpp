@@ -106,39 +106,6 @@ void TzpEmfPlayer::SelectObject(std::uint32_t handle) {
 
 // ---- Mapping and state ----
 
-void TzpEmfPlayer::SetMapMode(std::uint32_t mode) {
-    FModel.SetMapMode(mode);
-    UpdateWorld();
-}
-
-void TzpEmfPlayer::SetWindowExt(TzpSize extent) {
-    FModel.SetWindowExt(extent);
-    UpdateWorld();
-}
-
-void TzpEmfPlayer::SetWindowOrg(TzpPoint origin) {
-    FModel.SetWindowOrg(origin);
-    UpdateWorld();
-}
-
-void TzpEmfPlayer::SetViewportExt(TzpSize extent) {
-    FModel.SetViewportExt(extent);
-    UpdateWorld();
-}
-
-void TzpEmfPlayer::SetViewportOrg(TzpPoint origin) {
-    FModel.SetViewportOrg(origin);
-    UpdateWorld();
-}
-
-void TzpEmfPlayer::ScaleWindowExt(const TzpEmrScaleExtent& scale) {
-    if (const std::optional<TzpSize> scaled = ScaledExtent(FModel.State().WindowExt, scale)) SetWindowExt(*scaled);
-}
-
-void TzpEmfPlayer::ScaleViewportExt(const TzpEmrScaleExtent& scale) {
-    if (const std::optional<TzpSize> scaled = ScaledExtent(FModel.State().ViewportExt, scale)) SetViewportExt(*scaled);
-}
-
 void TzpEmfPlayer::ModifyWorldTransform(const TzpEmrWorldTransform& transform) {
     if (!Finite(transform.XForm)) return;
     FModel.ModifyWorldTransform(transform.XForm, transform.Mode);

@@ -15,7 +15,7 @@
 #include "platform/gdi/zpDeviceContext.h"
 #include "platform/gdi/zpEmfReader.h"
 #include "platform/gdi/zpEmfRecords.h"
-#include "platform/gdi/zpEmfSink.h"
+#include "platform/gdi/zpEmfStateSink.h"
 #include "platform/gdi/zpEnhMetafile.h"
 #include "platform/gdi/zpMemoryDC.h"
 
@@ -26,7 +26,7 @@ constexpr std::uint32_t kMaxHandle = 0xFFFF;
 
 using TzpPlayerObject = std::variant<std::monostate, TzpLogPen, TzpLogBrush, TzpLogFont>;
 
-class TzpEmfPlayer : public TzpEmfSink {
+class TzpEmfPlayer : public TzpEmfStateSink {
 public:
     TzpEmfPlayer(TzpDeviceContext& target, const TzpEnhMetafile& metafile)
         : FTarget(target),
@@ -43,23 +43,14 @@ private:
     TzpAffine DeviceToTargetDevice() const { return Multiply(FBase, FTargetDevice); }
 
     // ---- Mapping and state (zpEmfPlayer.cpp) ----
-    void SetMapMode(std::uint32_t mode) override;
-    void SetWindowExt(TzpSize extent) override;
-    void SetWindowOrg(TzpPoint origin) override;
-    void SetViewportExt(TzpSize extent) override;
-    void SetViewportOrg(TzpPoint origin) override;
-    void ScaleWindowExt(const TzpEmrScaleExtent& scale) override;
-    void ScaleViewportExt(const TzpEmrScaleExtent& scale) override;
+    // The metafile's mapping is followed in the model and handed to the
+    // target as its world transform; modes and colours go to the target.
+    TzpDeviceContext& MappingDC() override { return FModel; }
+    void MappingChanged() override { UpdateWorld(); }
+    TzpDeviceContext& ModesDC() override { return FTarget; }
     void ModifyWorldTransform(const TzpEmrWorldTransform& transform) override;
     void SaveDC() override;
     void RestoreDC(std::int32_t level) override;
-    void SetBkMode(std::uint32_t mode) override { FTarget.SetBkMode(mode); }
-    void SetBkColor(std::uint32_t color) override { FTarget.SetBkColor(color & 0xFFFFFF); }
-    void SetTextColor(std::uint32_t color) override { FTarget.SetTextColor(color & 0xFFFFFF); }
-    void SetPolyFillMode(std::uint32_t mode) override { FTarget.SetPolyFillMode(mode); }
-    void SetROP2(std::uint32_t rop) override { FTarget.SetROP2(rop); }
-    void SetStretchBltMode(std::uint32_t mode) override { FTarget.SetStretchBltMode(mode); }
-    void SetTextAlign(std::uint32_t align) override { FTarget.SetTextAlign(align); }
     void SetMiterLimit(std::uint32_t limit) override;
 
     // ---- Objects (zpEmfPlayer.cpp) ----

@@ -20,6 +20,14 @@ std::optional<T> IfOk(const TzpLEReader& r, T value) {
     return value;
 }
 
+// The record's one field, as read reads it.
+template <typename Read>
+auto ReadOneField(std::span<const std::uint8_t> record, Read read) {
+    TzpLEReader r = Fields(record);
+    const auto value = read(r);
+    return IfOk(r, value);
+}
+
 // count points of the record's form; the caller has checked that they fit.
 std::vector<TzpPoint> ReadPoints(TzpLEReader& r, std::size_t count, bool small) {
     std::vector<TzpPoint> points(count);
@@ -34,28 +42,14 @@ std::size_t PointSize(bool small) { return small ? 4 : 8; }
 // ---- One field ----
 
 std::optional<std::uint32_t> ReadValueRecord(std::span<const std::uint8_t> record) {
-    TzpLEReader r = Fields(record);
-    const std::uint32_t v = r.U32();
-    return IfOk(r, v);
+    return ReadOneField(record, [](TzpLEReader& r) { return r.U32(); });
 }
 
-std::optional<TzpPoint> ReadPointRecord(std::span<const std::uint8_t> record) {
-    TzpLEReader r = Fields(record);
-    const TzpPoint p = ReadPointL(r);
-    return IfOk(r, p);
-}
+std::optional<TzpPoint> ReadPointRecord(std::span<const std::uint8_t> record) { return ReadOneField(record, ReadPointL); }
 
-std::optional<TzpSize> ReadSizeRecord(std::span<const std::uint8_t> record) {
-    TzpLEReader r = Fields(record);
-    const TzpSize s = ReadSizeL(r);
-    return IfOk(r, s);
-}
+std::optional<TzpSize> ReadSizeRecord(std::span<const std::uint8_t> record) { return ReadOneField(record, ReadSizeL); }
 
-std::optional<TzpRect> ReadRectRecord(std::span<const std::uint8_t> record) {
-    TzpLEReader r = Fields(record);
-    const TzpRect rect = ReadRectL(r);
-    return IfOk(r, rect);
-}
+std::optional<TzpRect> ReadRectRecord(std::span<const std::uint8_t> record) { return ReadOneField(record, ReadRectL); }
 
 // ---- Mapping ----
 

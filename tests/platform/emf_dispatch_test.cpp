@@ -167,7 +167,7 @@ TzpLogFont AnyFont() {
 struct TzpDispatchCase {
     std::uint32_t Type;
     std::vector<std::uint8_t> Record;
-    std::size_t Needed;  // the shortest record that makes the call
+    std::size_t Needed;  // the shortest record that makes the call (0: one without fields)
     const char* Call;    // the call the whole record makes
 };
 
@@ -204,7 +204,7 @@ std::vector<TzpDispatchCase> DispatchCases() {
         {EMR_SCALEVIEWPORTEXTEX, ObjectRecord(EMR_SCALEVIEWPORTEXTEX, {5, 6, 7, 0}), 24, "ScaleViewportExt 5/6 7/0"},
         {EMR_SETWORLDTRANSFORM, sixFloats, 32, "ModifyWorldTransform 2.000000 4"},
         {EMR_MODIFYWORLDTRANSFORM, modify, 36, "ModifyWorldTransform 3.000000 2"},
-        {EMR_SAVEDC, ObjectRecord(EMR_SAVEDC, {}), 8, "SaveDC"},
+        {EMR_SAVEDC, ObjectRecord(EMR_SAVEDC, {}), 0, "SaveDC"},
         {EMR_RESTOREDC, value(EMR_RESTOREDC, 0xFFFFFFFE), 12, "RestoreDC -2"},
         {EMR_SETBKMODE, value(EMR_SETBKMODE, TRANSPARENT), 12, "SetBkMode 1"},
         {EMR_SETBKCOLOR, value(EMR_SETBKCOLOR, 0xFF123456), 12, "SetBkColor 4279383126"},
@@ -262,13 +262,13 @@ std::vector<TzpDispatchCase> DispatchCases() {
         {EMR_FILLRGN, WithRegion(EMR_FILLRGN, {0, 0, 0, 0, 64, 0x80000004}, region), 8 + 24 + 64,
          "FillRegion 2147483652 1,2,3,4"},
         {EMR_PAINTRGN, WithRegion(EMR_PAINTRGN, {0, 0, 0, 0, 64}, region), 8 + 20 + 64, "FillRegion selected 1,2,3,4"},
-        {EMR_BEGINPATH, ObjectRecord(EMR_BEGINPATH, {}), 8, "Path EMR_BEGINPATH"},
-        {EMR_ENDPATH, ObjectRecord(EMR_ENDPATH, {}), 8, "Path EMR_ENDPATH"},
-        {EMR_CLOSEFIGURE, ObjectRecord(EMR_CLOSEFIGURE, {}), 8, "Path EMR_CLOSEFIGURE"},
-        {EMR_ABORTPATH, ObjectRecord(EMR_ABORTPATH, {}), 8, "Path EMR_ABORTPATH"},
-        {EMR_FILLPATH, ObjectRecord(EMR_FILLPATH, {0, 0, 0, 0}), 8, "Path EMR_FILLPATH"},
-        {EMR_STROKEANDFILLPATH, ObjectRecord(EMR_STROKEANDFILLPATH, {0, 0, 0, 0}), 8, "Path EMR_STROKEANDFILLPATH"},
-        {EMR_STROKEPATH, ObjectRecord(EMR_STROKEPATH, {0, 0, 0, 0}), 8, "Path EMR_STROKEPATH"},
+        {EMR_BEGINPATH, ObjectRecord(EMR_BEGINPATH, {}), 0, "Path EMR_BEGINPATH"},
+        {EMR_ENDPATH, ObjectRecord(EMR_ENDPATH, {}), 0, "Path EMR_ENDPATH"},
+        {EMR_CLOSEFIGURE, ObjectRecord(EMR_CLOSEFIGURE, {}), 0, "Path EMR_CLOSEFIGURE"},
+        {EMR_ABORTPATH, ObjectRecord(EMR_ABORTPATH, {}), 0, "Path EMR_ABORTPATH"},
+        {EMR_FILLPATH, ObjectRecord(EMR_FILLPATH, {0, 0, 0, 0}), 0, "Path EMR_FILLPATH"},
+        {EMR_STROKEANDFILLPATH, ObjectRecord(EMR_STROKEANDFILLPATH, {0, 0, 0, 0}), 0, "Path EMR_STROKEANDFILLPATH"},
+        {EMR_STROKEPATH, ObjectRecord(EMR_STROKEPATH, {0, 0, 0, 0}), 0, "Path EMR_STROKEPATH"},
         {EMR_SELECTCLIPPATH, value(EMR_SELECTCLIPPATH, RGN_COPY), 12, "SelectClipPath 5"},
         {EMR_EXTTEXTOUTW, TextRecord(EMR_EXTTEXTOUTW, wideAb, 2, 0, {10, 11}), kEmrExtTextOutFixed + 4,
          "ExtTextOut 7,9 Ab 2"},
@@ -386,7 +386,7 @@ TEST(EmfRecordsDrawing, ReadAsWritten) {
          37, Reads(draw, TzpEmrPolyDraw{{{-1, 9}}, {7}})},
         {"byte text with pairs", TextRecord(EMR_EXTTEXTOUTA, {0x80, 0, 'z'}, 3, ETO_PDY, {1, -1, 2, -2, 3, -3}),
          kEmrExtTextOutFixed + 3,
-         Reads(text, TzpEmrExtTextOut{{7, 9}, ETO_PDY, {1, 2, 3, 4}, u"\u20AC\0z", {1, 2, 3}})},
+         Reads(text, TzpEmrExtTextOut{{7, 9}, ETO_PDY, {1, 2, 3, 4}, std::u16string(u"\u20AC\0z", 3), {1, 2, 3}})},
         {"world transform", ObjectRecord(EMR_SETWORLDTRANSFORM, [](TzpLEWriter& o) {
              for (const float f : {1.5f, 2.f, 3.f, 4.f, 5.f, 6.f}) o.F32(f);
          }),
