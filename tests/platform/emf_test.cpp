@@ -24,6 +24,7 @@
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/gdi/zpMetafileDC.h"
 #include "platform/gdi/zpStockObjects.h"
+#include "platform/gdi/zpTextMeasurer.h"
 #include "platform/gdi/zpWmfWriter.h"
 #include "tests/platform/emf_read_cases.h"
 #include "tests/platform/gdi_probe.h"
@@ -807,6 +808,37 @@ TEST(EmfPlayer, DamagedMetafilesNeverHurt) {
         }
     }
     EXPECT_GT(accepted, 50);  // most damage hits record bodies, which the check lets through
+}
+
+// A font of a hostile height (found by the fuzz target): its estimated
+// metrics stay whole and ordered, and text in it plays into a recorder with
+// bounds that are not turned inside out.
+TEST(EmfPlayer, FontsOfHostileHeightsKeepTheirMetricsWithin32Bits) {
+    const TzpEstimatingTextMeasurer measurer;
+    for (const std::int32_t height : {INT32_MIN, -1962934464, INT32_MAX}) {
+        TzpLogFont font;
+        font.Height = height;
+        const TzpTextMetrics m = measurer.Metrics(font);
+        EXPECT_GT(m.Ascent, 0) << height;
+        EXPECT_GE(m.Height, m.Ascent) << height;
+        EXPECT_GE(m.Height, m.Descent) << height;
+    }
+
+    std::ifstream in(std::string(TOLVANE_FIXTURES) + "/platform/emf_text_hostile_font.emf", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const TzpEnhMetafile emf = TzpEnhMetafile::FromBytes(bytes);
+    TzpMetafileDC recorder({200, 200});
+    recorder.SetTextMeasurer(&measurer);
+    ASSERT_TRUE(PlayEnhMetafile(recorder, emf, {0, 0, 200, 200}));
+    const std::vector<TzpRawRecord> texts = OfType(RecordsOf(recorder.Finish()), EMR_EXTTEXTOUTW);
+    ASSERT_FALSE(texts.empty());
+    for (const TzpRawRecord& text : texts) {
+        TzpLEReader r = FieldsOf(text);
+        const TzpRect bounds = ReadRectL(r);
+        EXPECT_LE(bounds.left, bounds.right);
+        EXPECT_LE(bounds.top, bounds.bottom);
+    }
 }
 
 TEST(EmfRecords, BitmapsAreReadInEveryCommonForm) {
