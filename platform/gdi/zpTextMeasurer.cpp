@@ -42,7 +42,7 @@ TzpTextMetrics TzpEstimatingTextMeasurer::Metrics(const TzpLogFont& font) const 
     TzpTextMetrics m;
     m.Ascent = Whole(em * kAscent);
     m.Descent = Whole(em * kDescent);
-    m.Height = Whole(double{m.Ascent} + m.Descent);
+    m.Height = Whole(static_cast<double>(m.Ascent) + m.Descent);
     m.InternalLeading = Whole(m.Height - std::round(em));
     m.AveCharWidth = Whole(font.Width != 0 ? std::fabs(double(font.Width)) : em * kAverageWidth);
     m.MaxCharWidth = Whole(em);
