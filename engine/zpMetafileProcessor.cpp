@@ -215,214 +215,76 @@ void TzpMetafileRun::SetPosition(TzpPoint point) {
     FTextOffset = 0;
 }
 
-bool TzpMetafileRun::Record(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    switch (record.Type) {
-        case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX: {
-            const std::int32_t a = r.I32(), b = r.I32();
-            if (!r.Ok()) break;
-            if (record.Type == EMR_SETWINDOWEXTEX) FModel.SetWindowExt({a, b});
-            if (record.Type == EMR_SETVIEWPORTEXTEX) FModel.SetViewportExt({a, b});
-            if (record.Type == EMR_SETWINDOWORGEX) FModel.SetWindowOrg({a, b});
-            if (record.Type == EMR_SETVIEWPORTORGEX) FModel.SetViewportOrg({a, b});
-            break;
-        }
-        case EMR_SCALEVIEWPORTEXTEX: case EMR_SCALEWINDOWEXTEX: {
-            const std::int64_t xNum = r.I32(), xDenom = r.I32(), yNum = r.I32(), yDenom = r.I32();
-            if (!r.Ok() || xDenom == 0 || yDenom == 0) break;
-            const bool viewport = record.Type == EMR_SCALEVIEWPORTEXTEX;
-            const TzpSize ext = viewport ? FModel.State().ViewportExt : FModel.State().WindowExt;
-            const TzpSize scaled{static_cast<std::int32_t>(std::clamp<std::int64_t>(ext.cx * xNum / xDenom, INT32_MIN, INT32_MAX)),
-                                 static_cast<std::int32_t>(std::clamp<std::int64_t>(ext.cy * yNum / yDenom, INT32_MIN, INT32_MAX))};
-            if (viewport) FModel.SetViewportExt(scaled);
-            else FModel.SetWindowExt(scaled);
-            break;
-        }
-        case EMR_SETMAPMODE: {
-            const std::uint32_t mode = r.U32();
-            if (r.Ok()) FModel.SetMapMode(mode);
-            break;
-        }
-        case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM: {
-            const TzpXForm x = ReadXForm(r);
-            const std::uint32_t mode = record.Type == EMR_MODIFYWORLDTRANSFORM ? r.U32() : MWT_SET;
-            if (!r.Ok()) break;
-            if (mode == MWT_IDENTITY) FModel.ModifyWorldTransform({}, MWT_IDENTITY);  // whatever the record holds
-            else if (SaneXForm(x)) FModel.ModifyWorldTransform(x, mode);
-            break;
-        }
-        case EMR_SAVEDC: SaveDC(); break;
-        case EMR_RESTOREDC: {
-            const std::int32_t level = r.I32();
-            if (r.Ok()) RestoreDC(level);
-            break;
-        }
+// ---- Mapping records ----
 
-        case EMR_SETBKMODE: case EMR_SETBKCOLOR: case EMR_SETTEXTCOLOR: case EMR_SETPOLYFILLMODE: case EMR_SETROP2:
-        case EMR_SETSTRETCHBLTMODE: case EMR_SETTEXTALIGN: case EMR_SETMITERLIMIT: case EMR_SETICMMODE: {
-            const std::uint32_t v = r.U32();
-            if (!r.Ok()) break;
-            switch (record.Type) {
-                case EMR_SETBKMODE: FModel.SetBkMode(v); break;
-                case EMR_SETBKCOLOR: FModel.SetBkColor(v & 0xFFFFFF); break;
-                case EMR_SETTEXTCOLOR: FModel.SetTextColor(v & 0xFFFFFF); break;
-                case EMR_SETPOLYFILLMODE: FModel.SetPolyFillMode(v); break;
-                case EMR_SETROP2: FModel.SetROP2(v); break;
-                case EMR_SETSTRETCHBLTMODE: FModel.SetStretchBltMode(v); break;
-                case EMR_SETTEXTALIGN: FModel.SetTextAlign(v); break;
-                case EMR_SETICMMODE: FExtra.IcmMode = v; break;
-                default: FModel.SetMiterLimit(MiterLimitOf(v)); break;
-            }
-            break;
-        }
-        case EMR_MOVETOEX: {
-            const TzpPoint p = ReadPointL(r);
-            if (r.Ok()) MoveTo(p);
-            break;
-        }
-        case EMR_LINETO: {
-            const TzpPoint p = ReadPointL(r);
-            if (r.Ok()) LineTo(p);
-            break;
-        }
-        case EMR_RECTANGLE: case EMR_ELLIPSE: {
-            const TzpRect box = ReadRectL(r);
-            if (r.Ok()) Box(record.Type, box, {}, {}, {});
-            break;
-        }
-        case EMR_ROUNDRECT: {
-            const TzpRect box = ReadRectL(r);
-            const TzpSize corner = ReadSizeL(r);
-            if (r.Ok()) Box(record.Type, box, corner, {}, {});
-            break;
-        }
-        case EMR_ARC: case EMR_CHORD: case EMR_PIE: {
-            const TzpRect box = ReadRectL(r);
-            const TzpPoint start = ReadPointL(r), end = ReadPointL(r);
-            if (r.Ok()) Box(record.Type, box, {}, start, end);
-            break;
-        }
-        case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIER16: case EMR_POLYBEZIERTO16:
-        case EMR_POLYLINETO16:
-            Poly(record.Type, r, true);
-            break;
-        case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIER: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-            Poly(record.Type, r, false);
-            break;
-        case EMR_POLYPOLYGON16: case EMR_POLYPOLYLINE16: PolyPoly(record.Type, r, true); break;
-        case EMR_POLYPOLYGON: case EMR_POLYPOLYLINE: PolyPoly(record.Type, r, false); break;
-        case EMR_POLYDRAW16: PolyDraw(r, true); break;
-        case EMR_POLYDRAW: PolyDraw(r, false); break;
-        case EMR_FILLRGN: case EMR_PAINTRGN: FillRegion(record); break;
+void TzpMetafileRun::ModifyWorldTransform(const TzpEmrWorldTransform& transform) {
+    if (transform.Mode == MWT_IDENTITY) FModel.ModifyWorldTransform({}, MWT_IDENTITY);  // whatever the record holds
+    else if (SaneXForm(transform.XForm)) FModel.ModifyWorldTransform(transform.XForm, transform.Mode);
+}
 
-        case EMR_BEGINPATH: case EMR_ENDPATH: case EMR_CLOSEFIGURE: case EMR_ABORTPATH: case EMR_FILLPATH:
-        case EMR_STROKEANDFILLPATH: case EMR_STROKEPATH: case EMR_SELECTCLIPPATH:
-            Path(record.Type, r);
-            break;
-        case EMR_EXTSELECTCLIPRGN: ClipRegion(record); break;
-        case EMR_INTERSECTCLIPRECT: case EMR_EXCLUDECLIPRECT: {
-            const TzpRect rect = ReadRectL(r);
-            if (r.Ok()) ClipRect(record.Type, rect);
-            break;
-        }
-        case EMR_OFFSETCLIPRGN: {
-            const TzpPoint offset = ReadPointL(r);
-            if (r.Ok()) OffsetClip(offset);
-            break;
-        }
+void TzpMetafileRun::SetMiterLimit(std::uint32_t limit) { FModel.SetMiterLimit(MiterLimitOf(limit)); }
 
-        case EMR_SELECTOBJECT: case EMR_SELECTPALETTE: {
-            const std::uint32_t h = r.U32();
-            if (r.Ok()) SelectObject(h);
-            break;
-        }
-        case EMR_DELETEOBJECT: {
-            const std::uint32_t h = r.U32();
-            if (r.Ok()) DeleteObject(h);
-            break;
-        }
-        case EMR_CREATEPEN: {
-            const std::optional<TzpEmrCreatePen> log = ReadCreatePen(record.Data);
-            if (log) CreateObject(log->Handle, TzpLogPen{log->Style & PS_STYLE_MASK, log->Width, log->Color & 0xFFFFFF, {}});
-            break;
-        }
-        case EMR_EXTCREATEPEN: {
-            const std::optional<TzpEmrExtCreatePen> ext = ReadExtCreatePen(record.Data);
-            if (!ext) break;
-            // A cosmetic pen is one pixel wide whatever its width says.
-            TzpLogPen pen{ext->Style, (ext->Style & PS_GEOMETRIC) == 0 ? 0 : ext->Width, ext->Color & 0xFFFFFF, {}};
-            if (ext->BrushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
-            CreateObject(ext->Handle, pen);
-            break;
-        }
-        case EMR_CREATEBRUSHINDIRECT: {
-            const std::optional<TzpEmrCreateBrush> log = ReadCreateBrushIndirect(record.Data);
-            if (!log) break;
-            TzpBrushObject brush;
-            brush.Log = {log->Style, log->Color & 0xFFFFFF, log->Hatch};
-            if (brush.Log.Style != BS_HATCHED || brush.Log.Hatch > HS_DIAGCROSS) brush.Log.Hatch = 0;
-            if (brush.Log.Style != BS_NULL && brush.Log.Style != BS_HATCHED) brush.Log.Style = BS_SOLID;
-            CreateObject(log->Handle, brush);
-            break;
-        }
-        case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
-            const std::optional<TzpEmrPatternBrush> pattern = ReadCreatePatternBrush(record.Data);
-            if (!pattern) break;
-            TzpBrushObject brush;
-            if (const std::optional<TzpDib> dib = ReadPatternBrushDib(record.Data, *pattern)) {
-                TzpPoint origin;
-                const TzpRasterImage image = DibToImage(*dib, {0, 0, dib->Width, std::abs(dib->Height)}, origin);
-                if (!image.IsNull() && TakePixels(image)) {
-                    auto bitmap = std::make_shared<TBitmap>();
-                    bitmap->SetImage(image);
-                    brush.Pattern = std::move(bitmap);
-                }
-            }
-            CreateObject(pattern->Handle, std::move(brush));
-            break;
-        }
-        case EMR_EXTCREATEFONTINDIRECTW: {
-            const std::optional<TzpEmrCreateFont> font = ReadExtCreateFontIndirectW(record.Data);
-            if (font) CreateObject(font->Handle, font->Font);
-            break;
-        }
-        case EMR_CREATEPALETTE: {
-            const std::uint32_t h = r.U32();
-            TzpPaletteObject palette;
-            palette.Version = r.U16();
-            palette.Entries = r.U16();
-            if (r.Ok()) CreateObject(h, palette);
-            break;
-        }
+// ---- Object records ----
 
-        case EMR_EXTTEXTOUTW: Text(record, true); break;
-        case EMR_EXTTEXTOUTA: Text(record, false); break;
-        case EMR_BITBLT: case EMR_STRETCHBLT: case EMR_MASKBLT: Blt(record); break;
-        case EMR_STRETCHDIBITS: StretchDib(record); break;
-        case EMR_SETDIBITSTODEVICE: SetDibToDevice(record); break;
+void TzpMetafileRun::CreatePen(const TzpEmrCreatePen& log) {
+    CreateObject(log.Handle, TzpLogPen{log.Style & PS_STYLE_MASK, log.Width, log.Color & 0xFFFFFF, {}});
+}
 
-        case EMR_GDICOMMENT: {
-            // The tag: the comment's leading letters and digits (EMF+ data and
-            // other comments make no items).
-            const std::uint32_t size = r.U32();
-            if (!r.Ok()) break;
-            const std::span<const std::uint8_t> data = record.Data.subspan(12, std::min<std::size_t>(size, r.Remaining()));
-            FCommentTag.clear();
-            for (const std::uint8_t c : data.first(std::min<std::size_t>(data.size(), 64))) {
-                if (!std::isalnum(c)) break;
-                FCommentTag.push_back(static_cast<char>(c));
-            }
-            break;
+void TzpMetafileRun::ExtCreatePen(const TzpEmrExtCreatePen& ext) {
+    // A cosmetic pen is one pixel wide whatever its width says.
+    TzpLogPen pen{ext.Style, (ext.Style & PS_GEOMETRIC) == 0 ? 0 : ext.Width, ext.Color & 0xFFFFFF, {}};
+    if (ext.BrushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
+    CreateObject(ext.Handle, pen);
+}
+
+void TzpMetafileRun::CreateBrushIndirect(const TzpEmrCreateBrush& log) {
+    TzpBrushObject brush;
+    brush.Log = {log.Style, log.Color & 0xFFFFFF, log.Hatch};
+    if (brush.Log.Style != BS_HATCHED || brush.Log.Hatch > HS_DIAGCROSS) brush.Log.Hatch = 0;
+    if (brush.Log.Style != BS_NULL && brush.Log.Style != BS_HATCHED) brush.Log.Style = BS_SOLID;
+    CreateObject(log.Handle, brush);
+}
+
+void TzpMetafileRun::CreatePatternBrush(const TzpEmrPatternBrush& pattern, const std::optional<TzpDib>& dib) {
+    TzpBrushObject brush;
+    if (dib) {
+        TzpPoint origin;
+        const TzpRasterImage image = DibToImage(*dib, {0, 0, dib->Width, std::abs(dib->Height)}, origin);
+        if (!image.IsNull() && TakePixels(image)) {
+            auto bitmap = std::make_shared<TBitmap>();
+            bitmap->SetImage(image);
+            brush.Pattern = std::move(bitmap);
         }
-        case EMR_EOF: {
-            auto eof = std::make_unique<TzpEOFItem>();
-            eof->Last = true;
-            Add(std::move(eof));
-            break;
-        }
-        default:
-            break;  // the header, palettes' entries, colour management, and records that draw nothing here
     }
+    CreateObject(pattern.Handle, std::move(brush));
+}
+
+void TzpMetafileRun::ExtCreateFontIndirectW(const TzpEmrCreateFont& font) { CreateObject(font.Handle, font.Font); }
+
+void TzpMetafileRun::CreatePalette(const TzpEmrCreatePalette& palette) {
+    if (palette.HasCounts) CreateObject(palette.Handle, TzpPaletteObject{palette.Version, palette.Entries});
+}
+
+// ---- Others ----
+
+void TzpMetafileRun::GdiComment(const TzpEmrComment& comment) {
+    // The tag: the comment's leading letters and digits (EMF+ data and
+    // other comments make no items).
+    FCommentTag.clear();
+    for (const std::uint8_t c : comment.Data.first(std::min<std::size_t>(comment.Data.size(), 64))) {
+        if (!std::isalnum(c)) break;
+        FCommentTag.push_back(static_cast<char>(c));
+    }
+}
+
+void TzpMetafileRun::EndOfFile() {
+    auto eof = std::make_unique<TzpEOFItem>();
+    eof->Last = true;
+    Add(std::move(eof));
+}
+
+bool TzpMetafileRun::Record(const TzpEmfRecord& record) {
+    DispatchEmfRecord(record, *this);
     return !Full();
 }
 

@@ -2,8 +2,6 @@
 // rectangles intersected or excluded, offsets, a path made the clip, and
 // the clip a restored state brings back. The device-context model keeps
 // the clip in force; the items say how it changes.
-#include <QPolygon>
-#include <QRegion>
 #include <algorithm>
 #include <cmath>
 
@@ -42,47 +40,43 @@ void TzpMetafileRun::EmitWholeClip() {
     AddClip(std::move(rects), RGN_AND, false);
 }
 
-void TzpMetafileRun::ClipRegion(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    const std::uint32_t size = r.U32();
-    const std::uint32_t mode = r.U32();
-    if (!r.Ok() || mode < RGN_AND || mode > RGN_COPY) return;
-    if (size == 0) {
+void TzpMetafileRun::SelectClipRegion(const TzpEmrClipRegion& clip) {
+    const std::uint32_t mode = clip.Mode;
+    if (mode < RGN_AND || mode > RGN_COPY) return;
+    if (!clip.Region) {
         // Only a copy may come without a region: back to the whole page.
         if (mode != RGN_COPY) return;
         FModel.SelectClipRegion(nullptr, RGN_COPY);
         AddClip({}, RGN_COPY, true);
         return;
     }
-    if (size > r.Remaining()) return;
-    const std::optional<TzpRegion> region = ReadRgnData(record.Data.subspan(16, size));
-    if (!region) return;
-    FModel.SelectClipRegion(&*region, mode);
+    const TzpRegion& region = *clip.Region;
+    FModel.SelectClipRegion(&region, mode);
     // One item with every rectangle: a second one of the bounding box would
     // widen a replacing clip to that box.
     std::vector<TzpIntRect> rects;
-    rects.reserve(region->size());
-    for (const TzpRect& rect : *region) {
+    rects.reserve(region.size());
+    for (const TzpRect& rect : region) {
         if (!rect.IsEmpty()) rects.push_back(DeviceRectToPage(rect));
     }
     AddClip(std::move(rects), mode, false);
 }
 
-void TzpMetafileRun::ClipRect(std::uint32_t type, const TzpRect& rect) {
-    if (type == EMR_INTERSECTCLIPRECT) {
-        FModel.IntersectClipRect(rect);
-        const TzpBoundsD d = MapRectBounds(FModel.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
-        const TzpRect device{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)};
-        AddClip({DeviceRectToPage(device)}, RGN_AND, false);
-        return;
-    }
+void TzpMetafileRun::IntersectClipRect(const TzpRect& rect) {
+    FModel.IntersectClipRect(rect);
+    const TzpBoundsD d = MapRectBounds(FModel.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+    const TzpRect device{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)};
+    AddClip({DeviceRectToPage(device)}, RGN_AND, false);
+}
+
+void TzpMetafileRun::ExcludeClipRect(const TzpRect& rect) {
     const TzpBoundsD d = MapRectBounds(FModel.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
     const TzpRegion excluded{{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)}};
     FModel.SelectClipRegion(&excluded, RGN_DIFF);
     EmitWholeClip();
 }
 
-void TzpMetafileRun::OffsetClip(TzpPoint offset) {
+void TzpMetafileRun::OffsetClipRgn(TzpPoint offset) {
     const TzpDCState& s = FModel.State();
     if (!s.HasClip) return;
     double dx, dy;
@@ -99,31 +93,36 @@ void TzpMetafileRun::OffsetClip(TzpPoint offset) {
     EmitWholeClip();
 }
 
-void TzpMetafileRun::SelectClipPath(std::uint32_t mode) {
+void TzpMetafileRun::ClipToPath(std::uint32_t mode) {
     if (mode < RGN_AND || mode > RGN_COPY) return;
     // The figures in device pixels, clamped near the picture, as a region.
+    // Vertices are rounded to whole pixels and the region takes the pixels
+    // whose top-left corners the figures cover (a pixel centre half a pixel
+    // further on).
     const TzpAffine toDevice = DeviceToPage().Inverted();
     const int w = std::clamp(FWidth, 0, kMaxClipSide), h = std::clamp(FHeight, 0, kMaxClipSide);
-    const bool evenOdd = FModel.State().PolyFillMode == ALTERNATE;
-    QRegion combined;
+    const TzpRect limit{-kClipMargin, -kClipMargin, w + kClipMargin, h + kClipMargin};
+    std::vector<TzpOutline> outlines;
+    outlines.reserve(FPath.size());
     for (const TzpFigure& f : FPath) {
         if (f.Points.size() < 3) continue;
-        QPolygon polygon;
-        polygon.reserve(static_cast<int>(f.Points.size()));
+        TzpOutline& outline = outlines.emplace_back();
+        outline.reserve(f.Points.size());
         for (const TzpPointD& p : f.Points) {
             double x, y;
             toDevice.Map(p.X, p.Y, x, y);
-            polygon.append(QPoint(static_cast<int>(std::lround(std::clamp(x, -double(kClipMargin), double(w + kClipMargin)))),
-                                  static_cast<int>(std::lround(std::clamp(y, -double(kClipMargin), double(h + kClipMargin))))));
+            const auto pixel = [](double v, int high) {
+                return static_cast<double>(std::lround(std::clamp(v, -double(kClipMargin), double(high + kClipMargin)))) + 0.5;
+            };
+            outline.push_back({pixel(x, w), pixel(y, h)});
         }
-        const QRegion figure(polygon, evenOdd ? Qt::OddEvenFill : Qt::WindingFill);
-        combined = evenOdd ? combined.xored(figure) : combined.united(figure);
     }
+    const bool evenOdd = FModel.State().PolyFillMode == ALTERNATE;
+    const TzpRegion combined = PolygonsToRegion(outlines, evenOdd, limit);
     TzpRegion region;
     std::vector<TzpIntRect> rects;
-    for (const QRect& q : combined) {
+    for (const TzpRect& rect : combined) {
         if (region.size() >= kMaxRegionRects) break;
-        const TzpRect rect{q.left(), q.top(), q.left() + q.width(), q.top() + q.height()};
         region.push_back(rect);
         rects.push_back(DeviceRectToPage(rect));
     }

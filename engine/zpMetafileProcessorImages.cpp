@@ -41,14 +41,6 @@ bool TzpMetafileRun::TakePixels(const TzpRasterImage& image) {
     return true;
 }
 
-void TzpMetafileRun::Blt(const TzpEmfRecord& record) {
-    if (const std::optional<TzpEmrBitmapTransfer> t = ReadBitBlt(record.Type, record.Data)) Transfer(record, *t, false);
-}
-
-void TzpMetafileRun::StretchDib(const TzpEmfRecord& record) {
-    if (const std::optional<TzpEmrBitmapTransfer> t = ReadStretchDIBits(record.Data)) Transfer(record, *t, true);
-}
-
 void TzpMetafileRun::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& t, bool rowsFromBottom) {
     if (t.InfoSize == 0) {
         PatternRect(t.Dest, t.Rop);

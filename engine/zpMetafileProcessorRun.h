@@ -1,7 +1,7 @@
 // One run of the metafile processor (zpMetafileProcessor.h): the state the
 // records change and the handling of every record. Internal to the
-// processor, whose records are handled in zpMetafileProcessor.cpp (state,
-// objects, dispatch), zpMetafileProcessorShapes.cpp (shapes and paths),
+// processor, a sink of the records (zpEmfSink.h) that handles them in
+// zpMetafileProcessor.cpp (mapping, state, objects), zpMetafileProcessorShapes.cpp (shapes and paths),
 // zpMetafileProcessorClip.cpp (clip), zpMetafileProcessorText.cpp (text)
 // and zpMetafileProcessorImages.cpp (bitmaps and solid fills recorded as
 // transfers).
@@ -22,6 +22,7 @@
 #include "platform/gdi/zpAffine.h"
 #include "platform/gdi/zpEmfReader.h"
 #include "platform/gdi/zpEmfRecords.h"
+#include "platform/gdi/zpEmfStateSink.h"
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/gdi/zpRasterImage.h"
 #include "platform/gdi/zpTextMeasurer.h"
@@ -60,7 +61,7 @@ struct TzpFigure {
     bool Closed = false;
 };
 
-class TzpMetafileRun {
+class TzpMetafileRun : public TzpEmfStateSink {
 public:
     TzpMetafileRun(const TzpProcessorHost& host, const TzpTextMeasurer* measurer, const TzpEmfHeader& header,
                    int width, int height, double offsetY, double offsetX);
@@ -86,8 +87,9 @@ private:
     TBrush PageBrush() const;
     static TBrush ToBrush(const TzpLogBrush& log, const std::shared_ptr<const TBitmap>& pattern);
     void CreateObject(std::uint32_t handle, TzpObject object);
-    void SelectObject(std::uint32_t handle);
-    void DeleteObject(std::uint32_t handle);
+    void SelectObject(std::uint32_t handle) override;
+    void SelectPalette(std::uint32_t handle) override { SelectObject(handle); }
+    void DeleteObject(std::uint32_t handle) override;
 
     // ---- Items ----
     bool Full() const { return FAdded >= TzpMetafileProcessor::kMaxItems; }
@@ -96,46 +98,69 @@ private:
     std::unique_ptr<TzpShapeItem> MakeShape(std::uint8_t kind, TzpPoints points) const;
     void AddShape(std::uint8_t kind, TzpPoints points);
 
-    // ---- State records (zpMetafileProcessor.cpp) ----
-    void SaveDC();
-    void RestoreDC(std::int32_t level);
+    // ---- Mapping and state records (zpMetafileProcessor.cpp) ----
+    // The device-context model keeps the mapping, the modes and the colours.
+    TzpDeviceContext& MappingDC() override { return FModel; }
+    TzpDeviceContext& ModesDC() override { return FModel; }
+    void ModifyWorldTransform(const TzpEmrWorldTransform& transform) override;
+    void SaveDC() override;
+    void RestoreDC(std::int32_t level) override;
+    void SetMiterLimit(std::uint32_t limit) override;
+    void SetIcmMode(std::uint32_t mode) override { FExtra.IcmMode = mode; }
+    void GdiComment(const TzpEmrComment& comment) override;
+    void EndOfFile() override;
     // A move-to record: the current position, and a new figure in a path.
-    void MoveTo(TzpPoint point);
+    void MoveTo(TzpPoint point) override;
     // The current position moved by a drawing record.
     void SetPosition(TzpPoint point);
 
+    // ---- Object records (zpMetafileProcessor.cpp) ----
+    void CreatePen(const TzpEmrCreatePen& pen) override;
+    void ExtCreatePen(const TzpEmrExtCreatePen& pen) override;
+    void CreateBrushIndirect(const TzpEmrCreateBrush& brush) override;
+    void CreatePatternBrush(const TzpEmrPatternBrush& brush, const std::optional<TzpDib>& bitmap) override;
+    void ExtCreateFontIndirectW(const TzpEmrCreateFont& font) override;
+    void CreatePalette(const TzpEmrCreatePalette& palette) override;
+
     // ---- Shapes and paths (zpMetafileProcessorShapes.cpp) ----
-    void Poly(std::uint32_t type, TzpLEReader r, bool small);
-    void PolyPoly(std::uint32_t type, TzpLEReader r, bool small);
-    void PolyDraw(TzpLEReader r, bool small);
-    void LineTo(TzpPoint point);
-    void Box(std::uint32_t type, const TzpRect& box, TzpSize corner, TzpPoint start, TzpPoint end);
+    void Poly(const TzpEmrPoly& poly) override;
+    void PolyPoly(const TzpEmrPolyPoly& poly) override;
+    void PolyDraw(const TzpEmrPolyDraw& draw) override;
+    void LineTo(TzpPoint point) override;
+    void Box(const TzpEmrBox& box) override;
     // A polygon item, or a poly-polygon of one figure when the winding fill
     // of a self-intersecting outline must be kept.
     void AddPolygon(TzpPoints points);
-    void FillRegion(const TzpEmfRecord& record);
-    void Path(std::uint32_t type, TzpLEReader r);
+    void FillRegion(const TzpEmrFillRegion& fill) override;
+    void Path(std::uint32_t type) override;
+    void SelectClipPath(std::uint32_t mode) override;
     void PathFigures(std::vector<TzpFigure> figures, bool fill, bool stroke);
     void AddFigure(TzpPoints points, bool closed);
     // Appends to the current figure of the path, starting one at the current position when needed.
     void ContinueFigure(const TzpPoints& points);
+    // Ends the path bracket, handing out its figures.
+    std::vector<TzpFigure> TakePath();
 
     // ---- Clip (zpMetafileProcessorClip.cpp) ----
-    void ClipRegion(const TzpEmfRecord& record);
-    void ClipRect(std::uint32_t type, const TzpRect& rect);
-    void OffsetClip(TzpPoint offset);
-    void SelectClipPath(std::uint32_t mode);
+    void SelectClipRegion(const TzpEmrClipRegion& clip) override;
+    void IntersectClipRect(const TzpRect& rect) override;
+    void ExcludeClipRect(const TzpRect& rect) override;
+    void OffsetClipRgn(TzpPoint offset) override;
+    // The path's figures made the clip.
+    void ClipToPath(std::uint32_t mode);
     // A reset item, then the model's clip (if any) as an intersection.
     void EmitWholeClip();
     void AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset);
 
     // ---- Text (zpMetafileProcessorText.cpp) ----
-    void Text(const TzpEmfRecord& record, bool wide);
+    void ExtTextOut(const TzpEmrExtTextOut& text) override;
     const TzpTextMeasurer& Measurer();
 
     // ---- Images and fills (zpMetafileProcessorImages.cpp) ----
-    void Blt(const TzpEmfRecord& record);
-    void StretchDib(const TzpEmfRecord& record);
+    void BitBlt(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override { Transfer(record, t, false); }
+    void MaskBlt(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override { Transfer(record, t, false); }
+    void StretchDIBits(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override { Transfer(record, t, true); }
+    void SetDIBitsToDevice(const TzpEmfRecord& record) override { SetDibToDevice(record); }
     // A transfer read from either kind of record: a fill without a source, or its bitmap placed.
     void Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& transfer, bool rowsFromBottom);
     void SetDibToDevice(const TzpEmfRecord& record);

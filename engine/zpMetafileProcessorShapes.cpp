@@ -46,12 +46,6 @@ bool SelfIntersects(const TzpPoints& p) {
     return false;
 }
 
-std::vector<TzpPoint> ReadPoints(TzpLEReader& r, std::size_t count, bool small) {
-    std::vector<TzpPoint> points(count);
-    for (TzpPoint& p : points) p = small ? TzpPoint{r.I16(), r.I16()} : ReadPointL(r);
-    return points;
-}
-
 }  // namespace
 
 // ---- Lines and polygons ----
@@ -83,23 +77,21 @@ void TzpMetafileRun::AddPolygon(TzpPoints points) {
     AddShape(skPolygon, std::move(points));
 }
 
-void TzpMetafileRun::Poly(std::uint32_t type, TzpLEReader r, bool small) {
-    r.Skip(16);  // bounds
-    const std::uint32_t count = r.U32();
-    if (!r.Ok() || count == 0 || count > r.Remaining() / (small ? 4 : 8)) return;
-    const std::vector<TzpPoint> points = ReadPoints(r, count, small);
-    if (!r.Ok()) return;
+void TzpMetafileRun::Poly(const TzpEmrPoly& poly) {
+    const std::vector<TzpPoint>& points = poly.Points;
+    const std::size_t count = points.size();
+    if (count == 0) return;
     const TzpPoint from = FModel.State().CurrentPosition;
-    switch (type) {
-        case EMR_POLYGON16: case EMR_POLYGON:
+    switch (poly.Type) {
+        case EMR_POLYGON:
             if (FInPath) AddFigure(MapPoints(points), true);
             else AddPolygon(MapPoints(points));
             break;
-        case EMR_POLYLINE16: case EMR_POLYLINE:
+        case EMR_POLYLINE:
             if (FInPath) AddFigure(MapPoints(points), false);
             else AddShape(skPolyline, MapPoints(points));
             break;
-        case EMR_POLYLINETO16: case EMR_POLYLINETO: {
+        case EMR_POLYLINETO: {
             // From the current position, which moves to the last point.
             if (FInPath) {
                 ContinueFigure(MapPoints(points));
@@ -112,7 +104,7 @@ void TzpMetafileRun::Poly(std::uint32_t type, TzpLEReader r, bool small) {
             SetPosition(points.back());
             break;
         }
-        case EMR_POLYBEZIER16: case EMR_POLYBEZIER: {
+        case EMR_POLYBEZIER: {
             if (count < 4 || (count - 1) % 3 != 0) return;
             if (FInPath) {
                 std::vector<TzpVertexD> flat = FlattenBeziers(points);
@@ -124,7 +116,7 @@ void TzpMetafileRun::Poly(std::uint32_t type, TzpLEReader r, bool small) {
             }
             break;
         }
-        case EMR_POLYBEZIERTO16: case EMR_POLYBEZIERTO: {
+        case EMR_POLYBEZIERTO: {
             if (count % 3 != 0) return;
             std::vector<TzpPoint> all{from};
             all.insert(all.end(), points.begin(), points.end());
@@ -144,18 +136,11 @@ void TzpMetafileRun::Poly(std::uint32_t type, TzpLEReader r, bool small) {
     }
 }
 
-void TzpMetafileRun::PolyPoly(std::uint32_t type, TzpLEReader r, bool small) {
-    r.Skip(16);  // bounds
-    const std::uint32_t figures = r.U32();
-    const std::uint32_t total = r.U32();
-    if (!r.Ok() || figures == 0 || figures > r.Remaining() / 4) return;
-    std::vector<std::uint32_t> counts(figures);
-    std::uint64_t sum = 0;
-    for (std::uint32_t& c : counts) sum += (c = r.U32());
-    if (!r.Ok() || sum != total || total > r.Remaining() / (small ? 4 : 8)) return;
-    const TzpPoints points = MapPoints(ReadPoints(r, total, small));
-    if (!r.Ok()) return;
-    const bool polygons = type == EMR_POLYPOLYGON16 || type == EMR_POLYPOLYGON;
+void TzpMetafileRun::PolyPoly(const TzpEmrPolyPoly& poly) {
+    const std::vector<std::uint32_t>& counts = poly.Counts;
+    if (counts.empty()) return;
+    const TzpPoints points = MapPoints(poly.Points);
+    const bool polygons = poly.Type == EMR_POLYPOLYGON;
     if (FInPath) {
         std::size_t at = 0;
         for (const std::uint32_t c : counts) {
@@ -189,15 +174,12 @@ void TzpMetafileRun::PolyPoly(std::uint32_t type, TzpLEReader r, bool small) {
     if (!shapes->Shapes.empty()) Add(std::move(shapes));
 }
 
-void TzpMetafileRun::PolyDraw(TzpLEReader r, bool small) {
+void TzpMetafileRun::PolyDraw(const TzpEmrPolyDraw& draw) {
     enum : std::uint8_t { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
-    r.Skip(16);  // bounds
-    const std::uint32_t count = r.U32();
-    if (!r.Ok() || count == 0 || count > r.Remaining() / (small ? 5 : 9)) return;
-    const std::vector<TzpPoint> points = ReadPoints(r, count, small);
-    std::vector<std::uint8_t> types(count);
-    for (std::uint8_t& t : types) t = r.U8();
-    if (!r.Ok()) return;
+    const std::vector<TzpPoint>& points = draw.Points;
+    const std::vector<std::uint8_t>& types = draw.Types;
+    const std::size_t count = points.size();
+    if (count == 0) return;
     if (FInPath) {
         TzpPoint last = FModel.State().CurrentPosition;
         for (std::size_t i = 0; i < count;) {
@@ -230,7 +212,7 @@ void TzpMetafileRun::PolyDraw(TzpLEReader r, bool small) {
         auto item = std::make_unique<TzpPolyDrawItem>();
         item->Brush = PageBrush();
         item->Pen = PagePen();
-        item->PointTypes = std::move(types);
+        item->PointTypes = types;
         item->Points = MapPoints(points);
         Add(std::move(item));
     }
@@ -239,7 +221,11 @@ void TzpMetafileRun::PolyDraw(TzpLEReader r, bool small) {
 
 // ---- Boxes and arcs ----
 
-void TzpMetafileRun::Box(std::uint32_t type, const TzpRect& box, TzpSize corner, TzpPoint start, TzpPoint end) {
+void TzpMetafileRun::Box(const TzpEmrBox& record) {
+    const std::uint32_t type = record.Type;
+    const TzpRect& box = record.Box;
+    const TzpSize corner = record.Corner;
+    const TzpPoint start = record.Start, end = record.End;
     const TzpAffine m = PageTransform();
     const bool arc = type == EMR_ARC || type == EMR_CHORD || type == EMR_PIE;
     // Items hold upright boxes and arcs drawn counter-clockwise on the page:
@@ -286,16 +272,10 @@ void TzpMetafileRun::Box(std::uint32_t type, const TzpRect& box, TzpSize corner,
 
 // ---- Region fills ----
 
-void TzpMetafileRun::FillRegion(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);  // bounds
-    const std::uint32_t size = r.U32();
-    std::size_t dataAt = 8 + 16 + 4;
+void TzpMetafileRun::FillRegion(const TzpEmrFillRegion& fill) {
     TBrush brush = PageBrush();
-    if (record.Type == EMR_FILLRGN) {
-        const std::uint32_t handle = r.U32();
-        dataAt += 4;
-        if (!r.Ok()) return;
+    if (fill.Brush) {
+        const std::uint32_t handle = *fill.Brush;
         if (IsStockHandle(handle)) {
             if (StockObjectKind(handle) != TzpStockKind::Brush) return;
             brush = ToBrush(StockBrush(static_cast<TzpStockObject>(handle)), nullptr);
@@ -307,16 +287,14 @@ void TzpMetafileRun::FillRegion(const TzpEmfRecord& record) {
             brush = ToBrush(object->Log, object->Pattern);
         }
     }
-    if (!r.Ok() || size > r.Remaining() || !FHost.ShapeSwitch || brush.Style() == TBrushStyle::bsClear) return;
-    const std::optional<TzpRegion> region = ReadRgnData(record.Data.subspan(dataAt, size));
-    if (!region) return;
+    if (!FHost.ShapeSwitch || brush.Style() == TBrushStyle::bsClear) return;
     // Region data is in device pixels. Each rectangle is filled exactly: a
     // one-pixel outline in the brush colour covers its right and bottom edges.
     TPen pen;
     pen.SetWidth(1);
     pen.SetColor(brush.Color());
     if (brush.Style() != TBrushStyle::bsSolid || brush.Bitmap() != nullptr) pen.SetStyle(TPenStyle::psClear);
-    for (const TzpRect& rect : NormalizeRegion(*region)) {
+    for (const TzpRect& rect : NormalizeRegion(fill.Region)) {
         const TzpIntRect page = DeviceRectToPage(rect);
         auto shape = std::make_unique<TzpShapeItem>();
         shape->Brush = brush;
@@ -350,7 +328,16 @@ void TzpMetafileRun::ContinueFigure(const TzpPoints& points) {
     FPathPoints += points.size();
 }
 
-void TzpMetafileRun::Path(std::uint32_t type, TzpLEReader r) {
+std::vector<TzpFigure> TzpMetafileRun::TakePath() {
+    std::vector<TzpFigure> figures = std::move(FPath);
+    FPath.clear();
+    FPathPoints = 0;
+    FInPath = false;
+    FFigureOpen = false;
+    return figures;
+}
+
+void TzpMetafileRun::Path(std::uint32_t type) {
     auto item = std::make_unique<TzpPathItem>();
     const bool paints = type == EMR_FILLPATH || type == EMR_STROKEANDFILLPATH || type == EMR_STROKEPATH;
     if (paints) {
@@ -359,18 +346,10 @@ void TzpMetafileRun::Path(std::uint32_t type, TzpLEReader r) {
     }
     item->EvenOdd = FModel.State().PolyFillMode == ALTERNATE && (type == EMR_FILLPATH || type == EMR_STROKEANDFILLPATH);
     std::vector<TzpFigure> figures;
-    const auto take = [this, &figures] {
-        figures = std::move(FPath);
-        FPath.clear();
-        FPathPoints = 0;
-        FInPath = false;
-        FFigureOpen = false;
-    };
     switch (type) {
         case EMR_BEGINPATH:
             item->Kind = pkBeginPath;
-            take();
-            figures.clear();
+            TakePath();
             FInPath = true;
             break;
         case EMR_ENDPATH:
@@ -385,25 +364,24 @@ void TzpMetafileRun::Path(std::uint32_t type, TzpLEReader r) {
             break;
         case EMR_ABORTPATH:
             item->Kind = pkAbortPath;
-            take();
-            figures.clear();
+            TakePath();
             break;
-        case EMR_FILLPATH: item->Kind = pkFillPath; take(); break;
-        case EMR_STROKEANDFILLPATH: item->Kind = pkStrokeAndFillPath; take(); break;
-        case EMR_STROKEPATH: item->Kind = pkStrokePath; take(); break;
-        default: {
-            const std::uint32_t mode = r.U32();
-            if (!r.Ok()) return;
-            item->Kind = pkSelectClipPath;
-            item->Mode = static_cast<int>(mode);
-            Add(std::move(item));
-            SelectClipPath(mode);
-            take();
-            return;
-        }
+        case EMR_FILLPATH: item->Kind = pkFillPath; figures = TakePath(); break;
+        case EMR_STROKEANDFILLPATH: item->Kind = pkStrokeAndFillPath; figures = TakePath(); break;
+        case EMR_STROKEPATH: item->Kind = pkStrokePath; figures = TakePath(); break;
+        default: return;
     }
     Add(std::move(item));
     if (paints) PathFigures(std::move(figures), type != EMR_STROKEPATH, type != EMR_FILLPATH);
+}
+
+void TzpMetafileRun::SelectClipPath(std::uint32_t mode) {
+    auto item = std::make_unique<TzpPathItem>();
+    item->Kind = pkSelectClipPath;
+    item->Mode = static_cast<int>(mode);
+    Add(std::move(item));
+    ClipToPath(mode);
+    TakePath();
 }
 
 void TzpMetafileRun::PathFigures(std::vector<TzpFigure> figures, bool fill, bool stroke) {

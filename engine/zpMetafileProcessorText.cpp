@@ -9,7 +9,6 @@
 #include "engine/zpMetafileProcessorRun.h"
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/fonts/zpSymbolFonts.h"
-#include "base/zpCodePage1252.h"
 #include "platform/gdi/zpEmfRecords.h"
 
 namespace tolvane::metaproc {
@@ -40,31 +39,11 @@ const TzpTextMeasurer& TzpMetafileRun::Measurer() {
     return *FOwnMeasurer;
 }
 
-void TzpMetafileRun::Text(const TzpEmfRecord& record, bool wide) {
-    if (!FHost.TextSwitch) return;
-    TzpLEReader r = record.Fields();
-    r.Skip(16 + 12);  // bounds, graphics mode, scales
-    const TzpPoint reference = ReadPointL(r);
-    const std::uint32_t chars = r.U32();
-    const std::uint32_t offString = r.U32();
-    const std::uint32_t options = r.U32();
-    const TzpRect rect = ReadRectL(r);
-    const std::uint32_t offDx = r.U32();
-    if (!r.Ok() || chars == 0 || chars > record.Size()) return;
-    TzpLEReader all(record.Data);
-    const std::span<const std::uint8_t> raw = all.BytesAt(offString, std::size_t{chars} * (wide ? 2 : 1));
-    if (!all.Ok()) return;
-    // The spacing array: one advance per character, or x and y pairs.
-    std::vector<std::int32_t> dx;
-    const std::size_t step = (options & ETO_PDY) ? 8 : 4;
-    if (offDx != 0 && all.HasAt(offDx, std::size_t{chars} * step)) {
-        TzpLEReader d(record.Data, offDx);
-        dx.reserve(chars);
-        for (std::size_t i = 0; i < chars; ++i) {
-            dx.push_back(d.I32());
-            if (step == 8) d.I32();
-        }
-    }
+void TzpMetafileRun::ExtTextOut(const TzpEmrExtTextOut& record) {
+    if (!FHost.TextSwitch || record.Text.empty()) return;
+    const std::vector<std::int32_t>& dx = record.Dx;
+    const std::uint32_t options = record.Options;
+    const TzpRect& rect = record.Rect;
 
     const TzpDCState& s = FModel.State();
     const TzpLogFont& lf = s.Font;
@@ -92,8 +71,8 @@ void TzpMetafileRun::Text(const TzpEmfRecord& record, bool wide) {
     item->FromMetafile = true;
     std::u16string text;
     double lead = 0;
-    for (std::size_t i = 0; i < chars; ++i) {
-        char16_t c = wide ? static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)) : Cp1252ToUnicode(raw[i]);
+    for (std::size_t i = 0; i < record.Text.size(); ++i) {
+        char16_t c = record.Text[i];
         const double advance = dx.empty() ? 0 : dx[i] * xScale;
         if (c == 0) {
             if (item->Advances.empty()) lead += advance;
@@ -161,7 +140,7 @@ void TzpMetafileRun::Text(const TzpEmfRecord& record, bool wide) {
         if (right) FTextOffset -= width;
         else if (!centre) FTextOffset += width;
     } else {
-        origin = MapPoint(reference.x, reference.y);
+        origin = MapPoint(record.Reference.x, record.Reference.y);
     }
     origin.X += ux * lead;
     origin.Y += uy * lead;

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "base/zpCodePage1252.h"
 #include "platform/gdi/zpEmfPlayerState.h"
 #include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpRegion.h"
@@ -60,7 +59,10 @@ bool TzpEmfPlayer::Play(const TzpEnhMetafile& metafile, const TzpRect& destinati
     FInitialClip = FTarget.State().Clip;
     ResetTargetState();
     UpdateWorld();
-    EnumEnhMetafile(metafile, [this](const TzpEmfRecord& record) { return Record(record); });
+    EnumEnhMetafile(metafile, [this](const TzpEmfRecord& record) {
+        DispatchEmfRecord(record, *this);
+        return true;
+    });
     FTarget.RestoreDC(level);
     return true;
 }
@@ -102,251 +104,105 @@ void TzpEmfPlayer::SelectObject(std::uint32_t handle) {
     if (const auto* font = std::get_if<TzpLogFont>(&it->second)) FTarget.SetFont(*font);
 }
 
-bool TzpEmfPlayer::Record(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    switch (record.Type) {
-        case EMR_EOF: return false;
-        case EMR_POLYGON16: case EMR_POLYLINE16: case EMR_POLYBEZIER16: case EMR_POLYBEZIERTO16:
-        case EMR_POLYLINETO16:
-            Poly(record.Type, r, true);
-            break;
-        case EMR_POLYGON: case EMR_POLYLINE: case EMR_POLYBEZIER: case EMR_POLYBEZIERTO: case EMR_POLYLINETO:
-            Poly(record.Type, r, false);
-            break;
-        case EMR_POLYPOLYGON16: case EMR_POLYPOLYLINE16: PolyPoly(record.Type, r, true); break;
-        case EMR_POLYPOLYGON: case EMR_POLYPOLYLINE: PolyPoly(record.Type, r, false); break;
-        case EMR_POLYDRAW16: PolyDraw(r, true); break;
-        case EMR_POLYDRAW: PolyDraw(r, false); break;
+// ---- Mapping and state ----
 
-        case EMR_SETMAPMODE: {
-            const std::uint32_t mode = r.U32();
-            if (r.Ok()) FModel.SetMapMode(mode);
-            UpdateWorld();
-            break;
-        }
-        case EMR_SETWINDOWEXTEX: case EMR_SETVIEWPORTEXTEX: case EMR_SETWINDOWORGEX: case EMR_SETVIEWPORTORGEX: {
-            const std::int32_t a = r.I32(), b = r.I32();
-            if (!r.Ok()) break;
-            if (record.Type == EMR_SETWINDOWEXTEX) FModel.SetWindowExt({a, b});
-            if (record.Type == EMR_SETVIEWPORTEXTEX) FModel.SetViewportExt({a, b});
-            if (record.Type == EMR_SETWINDOWORGEX) FModel.SetWindowOrg({a, b});
-            if (record.Type == EMR_SETVIEWPORTORGEX) FModel.SetViewportOrg({a, b});
-            UpdateWorld();
-            break;
-        }
-        case EMR_SCALEVIEWPORTEXTEX: case EMR_SCALEWINDOWEXTEX: {
-            const std::int64_t xNum = r.I32(), xDenom = r.I32(), yNum = r.I32(), yDenom = r.I32();
-            if (!r.Ok() || xDenom == 0 || yDenom == 0) break;
-            const TzpSize ext = record.Type == EMR_SCALEVIEWPORTEXTEX ? FModel.State().ViewportExt : FModel.State().WindowExt;
-            const TzpSize scaled{static_cast<std::int32_t>(std::clamp<std::int64_t>(ext.cx * xNum / xDenom, INT32_MIN, INT32_MAX)),
-                                 static_cast<std::int32_t>(std::clamp<std::int64_t>(ext.cy * yNum / yDenom, INT32_MIN, INT32_MAX))};
-            if (record.Type == EMR_SCALEVIEWPORTEXTEX) FModel.SetViewportExt(scaled);
-            else FModel.SetWindowExt(scaled);
-            UpdateWorld();
-            break;
-        }
-        case EMR_SETWORLDTRANSFORM: case EMR_MODIFYWORLDTRANSFORM: {
-            const TzpXForm x = ReadXForm(r);
-            const std::uint32_t mode = record.Type == EMR_MODIFYWORLDTRANSFORM ? r.U32() : MWT_SET;
-            if (!r.Ok() || !Finite(x)) break;
-            FModel.ModifyWorldTransform(x, mode);
-            UpdateWorld();
-            break;
-        }
-        case EMR_SAVEDC:
-            if (FTarget.SaveDC() != 0) {
-                FModel.SaveDC();
-                ++FModelDepth;
-            }
-            break;
-        case EMR_RESTOREDC: {
-            const std::int32_t n = r.I32();
-            if (!r.Ok()) break;
-            const int back = n < 0 ? (n < -FModelDepth ? 0 : -n) : (n > 0 && n <= FModelDepth ? FModelDepth - n + 1 : 0);
-            if (back == 0) break;
-            FTarget.RestoreDC(-back);
-            FModel.RestoreDC(-back);
-            FModelDepth -= back;
-            UpdateWorld();
-            break;
-        }
-
-        case EMR_SETBKMODE: case EMR_SETBKCOLOR: case EMR_SETTEXTCOLOR: case EMR_SETPOLYFILLMODE: case EMR_SETROP2:
-        case EMR_SETSTRETCHBLTMODE: case EMR_SETTEXTALIGN: case EMR_SETMITERLIMIT: {
-            const std::uint32_t v = r.U32();
-            if (!r.Ok()) break;
-            switch (record.Type) {
-                case EMR_SETBKMODE: FTarget.SetBkMode(v); break;
-                case EMR_SETBKCOLOR: FTarget.SetBkColor(v & 0xFFFFFF); break;
-                case EMR_SETTEXTCOLOR: FTarget.SetTextColor(v & 0xFFFFFF); break;
-                case EMR_SETPOLYFILLMODE: FTarget.SetPolyFillMode(v); break;
-                case EMR_SETROP2: FTarget.SetROP2(v); break;
-                case EMR_SETSTRETCHBLTMODE: FTarget.SetStretchBltMode(v); break;
-                case EMR_SETTEXTALIGN: FTarget.SetTextAlign(v); break;
-                default: FTarget.SetMiterLimit(MiterLimitOf(v)); break;
-            }
-            break;
-        }
-        case EMR_MOVETOEX: case EMR_LINETO: {
-            const TzpPoint p = ReadPointL(r);
-            if (!r.Ok()) break;
-            if (record.Type == EMR_MOVETOEX) FTarget.MoveTo(p);
-            else FTarget.LineTo(p);
-            break;
-        }
-        case EMR_RECTANGLE: case EMR_ELLIPSE: {
-            const TzpRect box = ReadRectL(r);
-            if (!r.Ok()) break;
-            if (record.Type == EMR_RECTANGLE) FTarget.Rectangle(box);
-            else FTarget.Ellipse(box);
-            break;
-        }
-        case EMR_ROUNDRECT: {
-            const TzpRect box = ReadRectL(r);
-            const TzpSize corner = ReadSizeL(r);
-            if (r.Ok()) FTarget.RoundRect(box, corner);
-            break;
-        }
-        case EMR_ARC: case EMR_CHORD: case EMR_PIE: {
-            const TzpRect box = ReadRectL(r);
-            const TzpPoint start = ReadPointL(r), end = ReadPointL(r);
-            if (!r.Ok()) break;
-            if (record.Type == EMR_ARC) FTarget.Arc(box, start, end);
-            if (record.Type == EMR_CHORD) FTarget.Chord(box, start, end);
-            if (record.Type == EMR_PIE) FTarget.Pie(box, start, end);
-            break;
-        }
-
-        case EMR_SELECTOBJECT: {
-            const std::uint32_t h = r.U32();
-            if (r.Ok()) SelectObject(h);
-            break;
-        }
-        case EMR_DELETEOBJECT: {
-            const std::uint32_t h = r.U32();
-            if (r.Ok()) FObjects.erase(h);
-            break;
-        }
-        case EMR_CREATEPEN: {
-            const std::optional<TzpEmrCreatePen> log = ReadCreatePen(record.Data);
-            if (log) CreateObject(log->Handle, TzpLogPen{log->Style, log->Width, log->Color & 0xFFFFFF, {}});
-            break;
-        }
-        case EMR_EXTCREATEPEN: {
-            const std::optional<TzpEmrExtCreatePen> ext = ReadExtCreatePen(record.Data);
-            if (!ext || !ext->StyleEntries) break;
-            TzpLogPen pen{ext->Style, ext->Width, ext->Color & 0xFFFFFF, {}};
-            if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE) pen.Dashes = *ext->StyleEntries;
-            if (ext->BrushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
-            CreateObject(ext->Handle, pen);
-            break;
-        }
-        case EMR_CREATEBRUSHINDIRECT: {
-            const std::optional<TzpEmrCreateBrush> log = ReadCreateBrushIndirect(record.Data);
-            if (!log) break;
-            TzpLogBrush brush{log->Style, log->Color & 0xFFFFFF, log->Style == BS_HATCHED ? log->Hatch : 0};
-            if (brush.Style != BS_SOLID && brush.Style != BS_NULL && brush.Style != BS_HATCHED) brush.Style = BS_SOLID;
-            CreateObject(log->Handle, brush);
-            break;
-        }
-        case EMR_CREATEMONOBRUSH: case EMR_CREATEDIBPATTERNBRUSHPT: {
-            // Patterns are drawn as a solid brush of their average colour.
-            const std::optional<TzpEmrPatternBrush> pattern = ReadCreatePatternBrush(record.Data);
-            if (!pattern) break;
-            const std::optional<TzpDib> dib = ReadPatternBrushDib(record.Data, *pattern);
-            TzpLogBrush brush;
-            brush.Color = dib ? AverageColor(*dib) : RGBColor(128, 128, 128);
-            CreateObject(pattern->Handle, brush);
-            break;
-        }
-        case EMR_EXTCREATEFONTINDIRECTW: {
-            const std::optional<TzpEmrCreateFont> font = ReadExtCreateFontIndirectW(record.Data);
-            if (font) CreateObject(font->Handle, font->Font);
-            break;
-        }
-        case EMR_CREATEPALETTE: case EMR_CREATECOLORSPACE: case EMR_CREATECOLORSPACEW: {
-            const std::uint32_t h = r.U32();
-            if (r.Ok()) CreateObject(h, std::monostate{});
-            break;
-        }
-
-        case EMR_EXTTEXTOUTW: Text(record, true); break;
-        case EMR_EXTTEXTOUTA: Text(record, false); break;
-        case EMR_BITBLT: case EMR_STRETCHBLT: Blt(record); break;
-        case EMR_STRETCHDIBITS: StretchDib(record); break;
-        case EMR_SETDIBITSTODEVICE: SetDibToDevice(record); break;
-
-        case EMR_EXTSELECTCLIPRGN: Clip(record); break;
-        case EMR_INTERSECTCLIPRECT: {
-            const TzpRect rect = ReadRectL(r);
-            if (r.Ok()) FTarget.IntersectClipRect(rect);
-            break;
-        }
-        case EMR_EXCLUDECLIPRECT: {
-            const TzpRect rect = ReadRectL(r);
-            if (!r.Ok()) break;
-            const TzpBoundsD d = MapRectBounds(FTarget.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
-            const TzpRegion region{{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)}};
-            FTarget.SelectClipRegion(&region, RGN_DIFF);
-            break;
-        }
-        case EMR_FILLRGN: case EMR_PAINTRGN: FillRegion(record); break;
-        case EMR_GDICOMMENT: {
-            const std::uint32_t size = r.U32();
-            if (r.Ok() && size <= r.Remaining()) FTarget.GdiComment(record.Data.subspan(12, size));
-            break;
-        }
-        default:
-            break;  // paths, palettes, colour management and the rest draw nothing here
-    }
-    return true;
+void TzpEmfPlayer::ModifyWorldTransform(const TzpEmrWorldTransform& transform) {
+    if (!Finite(transform.XForm)) return;
+    FModel.ModifyWorldTransform(transform.XForm, transform.Mode);
+    UpdateWorld();
 }
 
-void TzpEmfPlayer::Poly(std::uint32_t type, TzpLEReader r, bool small) {
-    r.Skip(16);  // bounds
-    const std::uint32_t count = r.U32();
-    if (!r.Ok() || count > r.Remaining() / (small ? 4 : 8)) return;
-    std::vector<TzpPoint> points(count);
-    for (TzpPoint& p : points) p = small ? TzpPoint{r.I16(), r.I16()} : ReadPointL(r);
-    switch (type) {
-        case EMR_POLYGON16: case EMR_POLYGON: FTarget.Polygon(points); break;
-        case EMR_POLYLINE16: case EMR_POLYLINE: FTarget.Polyline(points); break;
-        case EMR_POLYBEZIER16: case EMR_POLYBEZIER: FTarget.PolyBezier(points); break;
-        case EMR_POLYBEZIERTO16: case EMR_POLYBEZIERTO: FTarget.PolyBezierTo(points); break;
+void TzpEmfPlayer::SaveDC() {
+    if (FTarget.SaveDC() != 0) {
+        FModel.SaveDC();
+        ++FModelDepth;
+    }
+}
+
+void TzpEmfPlayer::RestoreDC(std::int32_t n) {
+    const int back = n < 0 ? (n < -FModelDepth ? 0 : -n) : (n > 0 && n <= FModelDepth ? FModelDepth - n + 1 : 0);
+    if (back == 0) return;
+    FTarget.RestoreDC(-back);
+    FModel.RestoreDC(-back);
+    FModelDepth -= back;
+    UpdateWorld();
+}
+
+void TzpEmfPlayer::SetMiterLimit(std::uint32_t limit) { FTarget.SetMiterLimit(MiterLimitOf(limit)); }
+
+// ---- Objects ----
+
+void TzpEmfPlayer::CreatePen(const TzpEmrCreatePen& log) {
+    CreateObject(log.Handle, TzpLogPen{log.Style, log.Width, log.Color & 0xFFFFFF, {}});
+}
+
+void TzpEmfPlayer::ExtCreatePen(const TzpEmrExtCreatePen& ext) {
+    if (!ext.StyleEntries) return;
+    TzpLogPen pen{ext.Style, ext.Width, ext.Color & 0xFFFFFF, {}};
+    if ((pen.Style & PS_STYLE_MASK) == PS_USERSTYLE) pen.Dashes = *ext.StyleEntries;
+    if (ext.BrushStyle == BS_NULL) pen.Style = (pen.Style & ~PS_STYLE_MASK) | PS_NULL;
+    CreateObject(ext.Handle, pen);
+}
+
+void TzpEmfPlayer::CreateBrushIndirect(const TzpEmrCreateBrush& log) {
+    TzpLogBrush brush{log.Style, log.Color & 0xFFFFFF, log.Style == BS_HATCHED ? log.Hatch : 0};
+    if (brush.Style != BS_SOLID && brush.Style != BS_NULL && brush.Style != BS_HATCHED) brush.Style = BS_SOLID;
+    CreateObject(log.Handle, brush);
+}
+
+// Patterns are drawn as a solid brush of their average colour.
+void TzpEmfPlayer::CreatePatternBrush(const TzpEmrPatternBrush& pattern, const std::optional<TzpDib>& bitmap) {
+    TzpLogBrush brush;
+    brush.Color = bitmap ? AverageColor(*bitmap) : RGBColor(128, 128, 128);
+    CreateObject(pattern.Handle, brush);
+}
+
+void TzpEmfPlayer::ExtCreateFontIndirectW(const TzpEmrCreateFont& font) { CreateObject(font.Handle, font.Font); }
+
+void TzpEmfPlayer::CreatePalette(const TzpEmrCreatePalette& palette) { CreateObject(palette.Handle, std::monostate{}); }
+
+void TzpEmfPlayer::CreateColorSpace(std::uint32_t handle) { CreateObject(handle, std::monostate{}); }
+
+// ---- Drawing ----
+
+void TzpEmfPlayer::Box(const TzpEmrBox& box) {
+    switch (box.Type) {
+        case EMR_RECTANGLE: FTarget.Rectangle(box.Box); break;
+        case EMR_ELLIPSE: FTarget.Ellipse(box.Box); break;
+        case EMR_ROUNDRECT: FTarget.RoundRect(box.Box, box.Corner); break;
+        case EMR_ARC: FTarget.Arc(box.Box, box.Start, box.End); break;
+        case EMR_CHORD: FTarget.Chord(box.Box, box.Start, box.End); break;
+        case EMR_PIE: FTarget.Pie(box.Box, box.Start, box.End); break;
+        default: break;
+    }
+}
+
+void TzpEmfPlayer::Poly(const TzpEmrPoly& poly) {
+    const std::vector<TzpPoint>& points = poly.Points;
+    switch (poly.Type) {
+        case EMR_POLYGON: FTarget.Polygon(points); break;
+        case EMR_POLYLINE: FTarget.Polyline(points); break;
+        case EMR_POLYBEZIER: FTarget.PolyBezier(points); break;
+        case EMR_POLYBEZIERTO: FTarget.PolyBezierTo(points); break;
         default: FTarget.PolylineTo(points); break;
     }
 }
 
-void TzpEmfPlayer::PolyPoly(std::uint32_t type, TzpLEReader r, bool small) {
-    r.Skip(16);  // bounds
-    const std::uint32_t figures = r.U32();
-    const std::uint32_t total = r.U32();
-    if (!r.Ok() || figures > r.Remaining() / 4) return;
-    std::vector<std::uint32_t> counts(figures);
-    std::uint64_t sum = 0;
-    for (std::uint32_t& c : counts) sum += (c = r.U32());
-    if (!r.Ok() || sum != total || total > r.Remaining() / (small ? 4 : 8)) return;
-    std::vector<TzpPoint> points(total);
-    for (TzpPoint& p : points) p = small ? TzpPoint{r.I16(), r.I16()} : ReadPointL(r);
-    if (type == EMR_POLYPOLYGON16 || type == EMR_POLYPOLYGON) FTarget.PolyPolygon(points, counts);
-    else FTarget.PolyPolyline(points, counts);
+void TzpEmfPlayer::PolyPoly(const TzpEmrPolyPoly& poly) {
+    if (poly.Type == EMR_POLYPOLYGON) FTarget.PolyPolygon(poly.Points, poly.Counts);
+    else FTarget.PolyPolyline(poly.Points, poly.Counts);
 }
 
 // Point types: move to, line to, Bézier to, each may close its figure.
-void TzpEmfPlayer::PolyDraw(TzpLEReader r, bool small) {
+void TzpEmfPlayer::PolyDraw(const TzpEmrPolyDraw& draw) {
     enum : std::uint8_t { PT_CLOSEFIGURE = 1, PT_LINETO = 2, PT_BEZIERTO = 4, PT_MOVETO = 6 };
-    r.Skip(16);
-    const std::uint32_t count = r.U32();
-    if (!r.Ok() || count > r.Remaining() / (small ? 5 : 9)) return;
-    std::vector<TzpPoint> points(count);
-    for (TzpPoint& p : points) p = small ? TzpPoint{r.I16(), r.I16()} : ReadPointL(r);
-    std::vector<std::uint8_t> types(count);
-    for (std::uint8_t& t : types) t = r.U8();
-    if (!r.Ok()) return;
+    const std::vector<TzpPoint>& points = draw.Points;
+    const std::vector<std::uint8_t>& types = draw.Types;
+    const std::size_t count = points.size();
     TzpPoint figureStart = FTarget.State().CurrentPosition;
-    for (std::uint32_t i = 0; i < count;) {
+    for (std::size_t i = 0; i < count;) {
         const std::uint8_t kind = types[i] & ~PT_CLOSEFIGURE;
-        std::uint32_t used = 1;
+        std::size_t used = 1;
         if (kind == PT_MOVETO) {
             FTarget.MoveTo(points[i]);
             figureStart = points[i];
@@ -363,56 +219,36 @@ void TzpEmfPlayer::PolyDraw(TzpLEReader r, bool small) {
     }
 }
 
-void TzpEmfPlayer::Text(const TzpEmfRecord& record, bool wide) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16 + 12);  // bounds, graphics mode, scales
-    const TzpPoint reference = ReadPointL(r);
-    const std::uint32_t chars = r.U32();
-    const std::uint32_t offString = r.U32();
-    const std::uint32_t options = r.U32();
-    const TzpRect rect = ReadRectL(r);
-    const std::uint32_t offDx = r.U32();
-    if (!r.Ok()) return;
-    TzpLEReader all(record.Data);
-    const std::span<const std::uint8_t> raw = all.BytesAt(offString, std::size_t{chars} * (wide ? 2 : 1));
-    if (!all.Ok()) return;
-    std::u16string text;
-    text.reserve(chars);
-    for (std::size_t i = 0; i < chars; ++i) {
-        text.push_back(wide ? static_cast<char16_t>(raw[2 * i] | (raw[2 * i + 1] << 8)) : Cp1252ToUnicode(raw[i]));
-    }
-    // Advances: one per character, or x and y pairs with ETO_PDY.
-    std::vector<std::int32_t> dx;
-    const std::size_t step = (options & ETO_PDY) ? 8 : 4;
-    if (offDx != 0 && all.HasAt(offDx, std::size_t{chars} * step)) {
-        TzpLEReader d(record.Data, offDx);
-        for (std::size_t i = 0; i < chars; ++i) {
-            dx.push_back(d.I32());
-            if (step == 8) d.I32();
-        }
-    }
-    const bool hasRect = (options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
-    FTarget.ExtTextOut(reference, options & ~(ETO_PDY | ETO_NO_RECT), hasRect ? &rect : nullptr, text, dx);
+void TzpEmfPlayer::ExtTextOut(const TzpEmrExtTextOut& text) {
+    const bool hasRect = (text.Options & (ETO_OPAQUE | ETO_CLIPPED)) != 0;
+    FTarget.ExtTextOut(text.Reference, text.Options & ~(ETO_PDY | ETO_NO_RECT), hasRect ? &text.Rect : nullptr,
+                       text.Text, text.Dx);
 }
 
-void TzpEmfPlayer::Clip(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    const std::uint32_t size = r.U32();
-    const std::uint32_t mode = r.U32();
-    if (!r.Ok()) return;
+void TzpEmfPlayer::GdiComment(const TzpEmrComment& comment) {
+    if (!comment.Cut) FTarget.GdiComment(comment.Data);
+}
+
+// ---- Clip and region fills ----
+
+void TzpEmfPlayer::ExcludeClipRect(const TzpRect& rect) {
+    const TzpBoundsD d = MapRectBounds(FTarget.LogicalToDeviceAffine(), rect.left, rect.top, rect.right, rect.bottom);
+    const TzpRegion region{{RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)}};
+    FTarget.SelectClipRegion(&region, RGN_DIFF);
+}
+
+void TzpEmfPlayer::SelectClipRegion(const TzpEmrClipRegion& clip) {
+    const std::uint32_t mode = clip.Mode;
     const TzpRegion* initial = FInitialHasClip ? &FInitialClip : nullptr;
-    if (size == 0) {
+    if (!clip.Region) {
         if (mode == RGN_COPY) FTarget.SelectClipRegion(initial, RGN_COPY);
         return;
     }
-    if (size > r.Remaining()) return;
-    const std::optional<TzpRegion> region = ReadRgnData(record.Data.subspan(16, size));
-    if (!region) return;
     // Metafile device units to the target's device units.
     const TzpAffine m = DeviceToTargetDevice();
     TzpRegion mapped;
-    mapped.reserve(std::min(region->size(), kMaxRegionRects));
-    for (const TzpRect& rect : *region) {
+    mapped.reserve(std::min(clip.Region->size(), kMaxRegionRects));
+    for (const TzpRect& rect : *clip.Region) {
         if (rect.IsEmpty()) continue;
         const TzpBoundsD d = MapRectBounds(m, rect.left, rect.top, rect.right, rect.bottom);
         mapped.push_back({RoundToInt32(d.left), RoundToInt32(d.top), RoundToInt32(d.right), RoundToInt32(d.bottom)});
@@ -428,27 +264,19 @@ void TzpEmfPlayer::Clip(const TzpEmfRecord& record) {
     FTarget.SelectClipRegion(&mapped, mode);
 }
 
-void TzpEmfPlayer::FillRegion(const TzpEmfRecord& record) {
-    TzpLEReader r = record.Fields();
-    r.Skip(16);  // bounds
-    const std::uint32_t size = r.U32();
+void TzpEmfPlayer::FillRegion(const TzpEmrFillRegion& fill) {
     TzpLogBrush brush = FTarget.State().Brush;
-    std::size_t dataAt = 8 + 16 + 4;
-    if (record.Type == EMR_FILLRGN) {
-        const std::uint32_t handle = r.U32();
-        dataAt += 4;
+    if (fill.Brush) {
+        const std::uint32_t handle = *fill.Brush;
         const auto it = FObjects.find(handle);
         if (IsStockHandle(handle)) brush = StockBrush(static_cast<TzpStockObject>(handle));
         else if (it != FObjects.end() && std::holds_alternative<TzpLogBrush>(it->second)) brush = std::get<TzpLogBrush>(it->second);
         else return;
     }
-    if (!r.Ok() || size > r.Remaining()) return;
-    const std::optional<TzpRegion> region = ReadRgnData(record.Data.subspan(dataAt, size));
-    if (!region) return;
     // The rectangles are in metafile device units: fill them under that mapping.
     const TzpXForm world = FTarget.State().World;
     FTarget.SetWorldTransform(Multiply(FBase, FTargetWorld).ToXForm());
-    for (const TzpRect& rect : NormalizeRegion(*region)) FTarget.FillRect(rect, brush);
+    for (const TzpRect& rect : NormalizeRegion(fill.Region)) FTarget.FillRect(rect, brush);
     FTarget.SetWorldTransform(world);
 }
 

@@ -49,12 +49,12 @@ void TzpEmfPlayer::PatternFill(const TzpRect& rect, std::uint32_t rop) {
     }
 }
 
-void TzpEmfPlayer::Blt(const TzpEmfRecord& record) {
-    if (const std::optional<TzpEmrBitmapTransfer> t = ReadBitBlt(record.Type, record.Data)) Transfer(record, *t, false);
+void TzpEmfPlayer::BitBlt(const TzpEmrBitmapTransfer& transfer, const TzpEmfRecord& record) {
+    Transfer(record, transfer, false);
 }
 
-void TzpEmfPlayer::StretchDib(const TzpEmfRecord& record) {
-    if (const std::optional<TzpEmrBitmapTransfer> t = ReadStretchDIBits(record.Data)) Transfer(record, *t, true);
+void TzpEmfPlayer::StretchDIBits(const TzpEmrBitmapTransfer& transfer, const TzpEmfRecord& record) {
+    Transfer(record, transfer, true);
 }
 
 void TzpEmfPlayer::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& t, bool rowsFromBottom) {
@@ -73,7 +73,7 @@ void TzpEmfPlayer::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransf
     FTarget.StretchDIBits(t.Dest, source, *dib, t.Rop);
 }
 
-void TzpEmfPlayer::SetDibToDevice(const TzpEmfRecord& record) {
+void TzpEmfPlayer::SetDIBitsToDevice(const TzpEmfRecord& record) {
     const std::optional<TzpDibStrip> strip = ReadSetDibToDevice(record.Data);
     if (strip) FTarget.StretchDIBits(strip->Dest, strip->Source, strip->Strip, SRCCOPY);
 }

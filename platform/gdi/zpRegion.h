@@ -7,7 +7,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <vector>
 
+#include "platform/gdi/zpGdiGeometry.h"
 #include "platform/gdi/zpGdiTypes.h"
 
 namespace tolvane {
@@ -24,5 +27,23 @@ TzpRegion CombineRegions(const TzpRegion& a, const TzpRegion& b, std::uint32_t m
 // The smallest rectangle holding the region; empty for an empty region.
 TzpRect RegionBounds(const TzpRegion& region);
 bool RegionIsEmpty(const TzpRegion& region);
+
+// ---- Polygons to regions (zpRegionPolygons.cpp) ----
+
+// A polygon's outline in device units, closed by an edge from its last point
+// back to its first.
+using TzpOutline = std::vector<TzpVertexD>;
+
+// Above this many edge crossings the region of a set of outlines is their
+// bounding box (within the limit), so a hostile path cannot take unbounded time.
+inline constexpr std::size_t kMaxRasterCrossings = 50'000'000;
+
+// The pixels within limit whose centres (x + 0.5, y + 0.5) lie inside the
+// outlines taken together, canonical: under the even-odd rule a point
+// inside an odd number of outlines is inside; under the nonzero rule one
+// the outlines wind around a nonzero number of times (an outline inside
+// another that winds the other way is a hole, one that winds the same way
+// is not). Outlines of fewer than three points enclose nothing.
+TzpRegion PolygonsToRegion(std::span<const TzpOutline> outlines, bool evenOdd, const TzpRect& limit);
 
 }  // namespace tolvane

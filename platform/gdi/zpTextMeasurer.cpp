@@ -1,6 +1,8 @@
 #include "platform/gdi/zpTextMeasurer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace tolvane {
@@ -11,6 +13,11 @@ constexpr double kAscent = 0.905;
 constexpr double kDescent = 0.212;
 constexpr double kAverageWidth = 0.5;
 constexpr double kDefaultEm = 16;  // a height of 0 asks for the default size
+
+// A metric rounded to whole units; the sizes of hostile fonts stop at the edge of 32 bits.
+std::int32_t Whole(double v) {
+    return static_cast<std::int32_t>(std::clamp(std::round(v), double{INT32_MIN}, double{INT32_MAX}));
+}
 
 }  // namespace
 
@@ -33,12 +40,12 @@ std::vector<double> TzpEstimatingTextMeasurer::Advances(const TzpLogFont& font, 
 TzpTextMetrics TzpEstimatingTextMeasurer::Metrics(const TzpLogFont& font) const {
     const double em = EmHeight(font);
     TzpTextMetrics m;
-    m.Ascent = static_cast<std::int32_t>(std::lround(em * kAscent));
-    m.Descent = static_cast<std::int32_t>(std::lround(em * kDescent));
-    m.Height = m.Ascent + m.Descent;
-    m.InternalLeading = m.Height - static_cast<std::int32_t>(std::lround(em));
-    m.AveCharWidth = static_cast<std::int32_t>(std::lround(font.Width != 0 ? std::fabs(double(font.Width)) : em * kAverageWidth));
-    m.MaxCharWidth = static_cast<std::int32_t>(std::lround(em));
+    m.Ascent = Whole(em * kAscent);
+    m.Descent = Whole(em * kDescent);
+    m.Height = Whole(static_cast<double>(m.Ascent) + m.Descent);
+    m.InternalLeading = Whole(m.Height - std::round(em));
+    m.AveCharWidth = Whole(font.Width != 0 ? std::fabs(double(font.Width)) : em * kAverageWidth);
+    m.MaxCharWidth = Whole(em);
     m.Weight = font.Weight;
     m.Italic = font.Italic;
     m.Underlined = font.Underline;

@@ -88,6 +88,44 @@ TEST(MetafileProcessor, HandBuiltClipRecordsFollowTheDeviceContext) {
     }
 }
 
+// A clip path of a square with a square hole: the hole stays out of the clip
+// under the alternate rule, and under the winding rule when the inner square
+// winds the other way; winding the same way it fills the hole.
+TEST(MetafileProcessor, ClipPathKeepsItsHoleAsTheFillRuleSays) {
+    struct TCase {
+        const char* Name;
+        std::uint32_t FillMode;
+        bool InnerOtherWay;
+        bool Holed;
+    };
+    const TCase cases[] = {
+        {"alternate, same way", ALTERNATE, false, true},
+        {"alternate, other way", ALTERNATE, true, true},
+        {"winding, same way", WINDING, false, false},
+        {"winding, other way", WINDING, true, true},
+    };
+    const auto xy = [](std::int64_t x, std::int64_t y) { return x | (y << 16); };
+    for (const TCase& c : cases) {
+        TEmfBuilder b;
+        b.Add(EMR_SETPOLYFILLMODE, {c.FillMode})
+            .Add(EMR_BEGINPATH, {})
+            .Add(EMR_POLYGON16, {0, 0, 0, 0, 4, xy(10, 10), xy(90, 10), xy(90, 90), xy(10, 90)});
+        if (c.InnerOtherWay) b.Add(EMR_POLYGON16, {0, 0, 0, 0, 4, xy(30, 30), xy(30, 70), xy(70, 70), xy(70, 30)});
+        else b.Add(EMR_POLYGON16, {0, 0, 0, 0, 4, xy(30, 30), xy(70, 30), xy(70, 70), xy(30, 70)});
+        b.Add(EMR_ENDPATH, {}).Add(EMR_SELECTCLIPPATH, {RGN_COPY}).Add(EMR_RECTANGLE, {0, 0, 100, 100});
+        TEngine engine;
+        engine.Process(b.Metafile());
+        const std::vector<std::optional<QRegion>> clips = ClipAtShapes(engine.Items);
+        ASSERT_EQ(clips.size(), 1u) << c.Name;
+        ASSERT_TRUE(clips[0].has_value()) << c.Name;
+        const QRegion& clip = *clips[0];
+        EXPECT_EQ(clip.boundingRect(), QRect(10, 10, 80, 80)) << c.Name;
+        EXPECT_EQ(clip.contains(QPoint(50, 50)), !c.Holed) << c.Name;
+        EXPECT_EQ(clip.contains(QRect(30, 30, 40, 40)), !c.Holed) << c.Name;
+        EXPECT_EQ(clip.intersected(QRect(10, 10, 80, 20)), QRegion(10, 10, 80, 20)) << c.Name;
+    }
+}
+
 TEST(MetafileProcessor, RestoringAStateBringsBackEverythingItSaved) {
     TEngine engine;
     engine.Process(Record([](TzpMetafileDC& dc) {

@@ -291,6 +291,40 @@ TEST(Region, CanonicalFormAndLimits) {
     EXPECT_EQ(NormalizeRegion(huge), (TzpRegion{{0, 0, 9, 9}}));
 }
 
+// Outlines taken together: a square with a square hole keeps its hole under
+// the even-odd rule whichever way the inner square winds, and under the
+// nonzero rule only when it winds the other way; two squares that overlap
+// leave out the overlap under even-odd only. Pixels count by their centres.
+TEST(Region, PolygonsFillAsTheRuleSays) {
+    const TzpOutline outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    const TzpOutline innerSame{{2, 2}, {8, 2}, {8, 8}, {2, 8}};
+    const TzpOutline innerOther{{2, 2}, {2, 8}, {8, 8}, {8, 2}};
+    const TzpOutline overlapping{{5, 5}, {15, 5}, {15, 15}, {5, 15}};
+    const TzpRegion holed{{0, 0, 10, 2}, {0, 2, 2, 8}, {8, 2, 10, 8}, {0, 8, 10, 10}};
+    const TzpRegion filled{{0, 0, 10, 10}};
+    const TzpRegion unionOfTwo = CombineRegions(filled, {{5, 5, 15, 15}}, RGN_OR);
+    const TzpRegion xorOfTwo = CombineRegions(filled, {{5, 5, 15, 15}}, RGN_XOR);
+    struct TCase {
+        const char* Name;
+        std::vector<TzpOutline> Outlines;
+        bool EvenOdd;
+        TzpRegion Expected;
+    };
+    const TCase cases[] = {
+        {"even-odd, hole winding the same way", {outer, innerSame}, true, holed},
+        {"even-odd, hole winding the other way", {outer, innerOther}, true, holed},
+        {"nonzero, hole winding the same way", {outer, innerSame}, false, filled},
+        {"nonzero, hole winding the other way", {outer, innerOther}, false, holed},
+        {"even-odd, overlapping squares", {outer, overlapping}, true, xorOfTwo},
+        {"nonzero, overlapping squares", {outer, overlapping}, false, unionOfTwo},
+        {"pixels whose centres are inside", {{{0.6, 0.4}, {3.4, 0.4}, {3.4, 2.6}, {0.6, 2.6}}}, false, {{1, 0, 3, 3}}},
+        {"outlines of fewer than three points", {{{0, 0}, {10, 10}}, {{3, 3}}}, false, {}},
+    };
+    for (const TCase& c : cases) EXPECT_EQ(PolygonsToRegion(c.Outlines, c.EvenOdd, {-100, -100, 100, 100}), c.Expected) << c.Name;
+    // The limit cuts the region.
+    EXPECT_EQ(PolygonsToRegion(std::vector<TzpOutline>{outer}, false, {4, -100, 100, 6}), (TzpRegion{{4, 0, 10, 6}}));
+}
+
 TEST(DeviceContext, TextMeasuresWithTheEstimatorByDefault) {
     TzpMemoryDC dc;
     TzpLogFont font;

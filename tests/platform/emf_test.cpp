@@ -24,14 +24,21 @@
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/gdi/zpMetafileDC.h"
 #include "platform/gdi/zpStockObjects.h"
+#include "platform/gdi/zpTextMeasurer.h"
 #include "platform/gdi/zpWmfWriter.h"
+#include "tests/platform/emf_read_cases.h"
 #include "tests/platform/gdi_probe.h"
 #include "tests/platform/metafile_samples.h"
 
 namespace tolvane {
 namespace {
 
+using test::CheckReadCases;
+using test::ObjectRecord;
+using test::Reads;
 using test::RecordsOf;
+using test::TzpReadCase;
+using test::U32s;
 using test::TzpProbeDC;
 using test::TzpRawRecord;
 
@@ -45,10 +52,6 @@ std::string Names(const std::vector<std::uint32_t>& types) {
     std::string s;
     for (const std::uint32_t t : types) s += std::string(EmrName(t)) + " ";
     return s;
-}
-
-void U32s(TzpLEWriter& o, std::initializer_list<std::uint32_t> values) {
-    for (const std::uint32_t v : values) o.U32(v);
 }
 
 TzpLEReader FieldsOf(const TzpRawRecord& r) { return TzpLEReader(r.Bytes, 8); }
@@ -807,6 +810,37 @@ TEST(EmfPlayer, DamagedMetafilesNeverHurt) {
     EXPECT_GT(accepted, 50);  // most damage hits record bodies, which the check lets through
 }
 
+// A font of a hostile height (found by the fuzz target): its estimated
+// metrics stay whole and ordered, and text in it plays into a recorder with
+// bounds that are not turned inside out.
+TEST(EmfPlayer, FontsOfHostileHeightsKeepTheirMetricsWithin32Bits) {
+    const TzpEstimatingTextMeasurer measurer;
+    for (const std::int32_t height : {INT32_MIN, -1962934464, INT32_MAX}) {
+        TzpLogFont font;
+        font.Height = height;
+        const TzpTextMetrics m = measurer.Metrics(font);
+        EXPECT_GT(m.Ascent, 0) << height;
+        EXPECT_GE(m.Height, m.Ascent) << height;
+        EXPECT_GE(m.Height, m.Descent) << height;
+    }
+
+    std::ifstream in(std::string(TOLVANE_FIXTURES) + "/platform/emf_text_hostile_font.emf", std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    const TzpEnhMetafile emf = TzpEnhMetafile::FromBytes(bytes);
+    TzpMetafileDC recorder({200, 200});
+    recorder.SetTextMeasurer(&measurer);
+    ASSERT_TRUE(PlayEnhMetafile(recorder, emf, {0, 0, 200, 200}));
+    const std::vector<TzpRawRecord> texts = OfType(RecordsOf(recorder.Finish()), EMR_EXTTEXTOUTW);
+    ASSERT_FALSE(texts.empty());
+    for (const TzpRawRecord& text : texts) {
+        TzpLEReader r = FieldsOf(text);
+        const TzpRect bounds = ReadRectL(r);
+        EXPECT_LE(bounds.left, bounds.right);
+        EXPECT_LE(bounds.top, bounds.bottom);
+    }
+}
+
 TEST(EmfRecords, BitmapsAreReadInEveryCommonForm) {
     // 16 bits, 5-5-5: one white and one pure-red pixel (row padded to 4 bytes).
     TzpLEWriter info;
@@ -849,51 +883,6 @@ TEST(EmfRecords, BitmapsAreReadInEveryCommonForm) {
     zeroWidth[4] = 0;
     EXPECT_FALSE(ReadDib(zeroWidth, paletted.Bits, DIB_RGB_COLORS));
     EXPECT_FALSE(ReadDib(std::span<const std::uint8_t>(w.Bytes()).first(30), paletted.Bits, DIB_RGB_COLORS));
-}
-
-// A record reader checked against one record: nullopt when it read nothing,
-// else whether it read the expected fields.
-using TzpReadCheck = std::function<std::optional<bool>(std::span<const std::uint8_t>)>;
-
-template <typename T>
-TzpReadCheck Reads(std::optional<T> (*read)(std::span<const std::uint8_t>), T expected) {
-    return [read, expected](std::span<const std::uint8_t> record) -> std::optional<bool> {
-        const std::optional<T> got = read(record);
-        if (!got) return std::nullopt;
-        return *got == expected;
-    };
-}
-
-struct TzpReadCase {
-    const char* Name;
-    std::vector<std::uint8_t> Record;
-    std::size_t Needed;  // the shortest record that reads
-    TzpReadCheck Check;
-};
-
-// Each record reads as expected whole, and reads (or not) when cut short as
-// its shortest readable size says.
-void CheckReadCases(std::span<const TzpReadCase> cases) {
-    for (const TzpReadCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const std::span<const std::uint8_t> record(c.Record);
-        // Stop at the first misread: a reader without its cap would not finish a hostile case.
-        ASSERT_EQ(c.Check(record), std::optional<bool>(true));
-        for (std::size_t size = 0; size < record.size(); ++size) {
-            SCOPED_TRACE(size);
-            EXPECT_EQ(c.Check(record.first(size)).has_value(), size >= c.Needed);
-        }
-    }
-}
-
-std::vector<std::uint8_t> ObjectRecord(std::uint32_t type, const std::function<void(TzpLEWriter&)>& fill) {
-    TzpLEWriter w;
-    test::AddRecord(w, type, fill);
-    return w.Bytes();
-}
-
-std::vector<std::uint8_t> ObjectRecord(std::uint32_t type, std::initializer_list<std::uint32_t> fields) {
-    return ObjectRecord(type, [fields](TzpLEWriter& o) { U32s(o, fields); });
 }
 
 // Each object-creating record, written with values no reader may mask:
