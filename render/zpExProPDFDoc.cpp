@@ -10,6 +10,7 @@
 
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFLimits.h"
+#include "pdf/zpPDFValues.h"
 #include "platform/vcl/zpCanvas.h"
 #include "render/content/zpPageRun.h"
 
@@ -17,24 +18,11 @@ namespace tolvane {
 
 namespace {
 
+namespace pv = pdfvalues;
+
 using TzpBox = std::array<double, 4>;  // x0, y0, x1, y1 with x0 < x1 and y0 < y1
 
 constexpr TzpBox kLetterBox{0, 0, 612, 792};
-
-std::optional<double> FiniteNumber(const TzpPDFObjectStore& store, TzpPDFObject* object) {
-    const TzpPDFObject* value = store.ResolveFull(object);
-    double v = 0;
-    if (const auto* i = Cast<TzpPDFIntegerObject>(value))
-        v = i->Value;
-    else if (const auto* r = Cast<TzpPDFRealObject>(value))
-        v = r->Value;
-    else if (const auto* l = Cast<TzpPDFInt64Object>(value))
-        v = static_cast<double>(l->Value);
-    else
-        return std::nullopt;
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
-}
 
 // A box of four numbers in either corner order; none unless it has an area.
 std::optional<TzpBox> ReadBox(const TzpPDFObjectStore& store, TzpPDFObject* value) {
@@ -42,7 +30,7 @@ std::optional<TzpBox> ReadBox(const TzpPDFObjectStore& store, TzpPDFObject* valu
     if (!array || array->Count() < 4) return std::nullopt;
     TzpBox raw{};
     for (int i = 0; i < 4; ++i) {
-        const auto v = FiniteNumber(store, array->Item(i));
+        const auto v = pv::NumberOf(&store, array->Item(i));
         if (!v) return std::nullopt;
         raw[static_cast<std::size_t>(i)] = *v;
     }
@@ -77,7 +65,7 @@ TzpExProPDFDocument::~TzpExProPDFDocument() = default;
 
 int TzpExProPDFDocument::GetRenderRotation(int page) const {
     const TzpPDFDictObject* dict = PageDict(page);
-    const auto value = dict ? FiniteNumber(StoreView(), dict->Lookup("/Rotate"))
+    const auto value = dict ? pv::NumberOf(&StoreView(), dict->Lookup("/Rotate"))
                             : std::nullopt;
     if (!value || std::fabs(*value) > 1e9) return 0;
     const long long degrees = std::llround(*value);
