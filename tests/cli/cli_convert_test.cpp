@@ -150,7 +150,6 @@ TEST_F(ConvertCommand, RefusalsWriteNothing) {
         {encrypted + " --to png", 3, "tolvane: wrong password\n"},
         {plain + " --to bogus", 2, "unknown output type bogus"},
         {plain + " --to gif", 2, "The GIF output is not available in this version"},
-        {plain + " --to svg", 2, "The SVG output is not available in this version"},
         {plain, 2, "--to is missing"},
         {plain + " --to png --dpi 0", 2, "--dpi takes a number from 1 to 1200"},
         {plain + " --to png --dpi 5000", 2, "--dpi takes a number from 1 to 1200"},

@@ -1,0 +1,107 @@
+// Text items: a background rectangle and a text element at the item's
+// baseline, with the positions of its characters and its links.
+#include <cmath>
+
+#include "writers/zpSVGEng.h"
+
+namespace tolvane {
+
+namespace {
+
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+
+std::string TextStyle(const TFont& font) {
+    std::string style;
+    if (font.Italic()) style += "font-style: italic; ";
+    if (font.Bold()) style += "font-weight: bold; ";
+    style += "font-family: " + SVGFontFamily(font) + "; font-size: " + SVGNumber(std::abs(font.SizeF())) + "pt";
+    const bool underline = (font.Style() & fsUnderline) != 0;
+    const bool strikeOut = (font.Style() & fsStrikeOut) != 0;
+    if (underline || strikeOut) {
+        style += "; text-decoration:";
+        if (underline) style += " underline";
+        if (strikeOut) style += " line-through";
+    }
+    return style + "; fill: " + SVGColor(font.Color());
+}
+
+// The link's target: the address itself for web and file transfer
+// addresses, a web address otherwise.
+std::string LinkTarget(std::u16string_view address) {
+    std::u16string lower(address.substr(0, 6));
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    const bool absolute = lower.starts_with(u"http:") || lower.starts_with(u"https:") || lower.starts_with(u"ftp:");
+    return absolute ? SVGText(address) : "http://" + SVGText(address);
+}
+
+}  // namespace
+
+std::string TzpSVGEngine::LinkedText(const std::u16string& line) const {
+    if (!PlainPreferences().ActiveHyperLinks) return SVGText(line);
+    std::string out;
+    std::size_t done = 0;
+    std::size_t pos = 0;
+    for (std::u16string link = FindNextLink(line, pos); !link.empty(); link = FindNextLink(line, pos)) {
+        // A final "&" belongs to the sentence, not to the address.
+        while (!link.empty() && link.back() == u'&') link.pop_back();
+        if (link.empty()) {
+            ++pos;
+            continue;
+        }
+        out += SVGText(std::u16string_view(line).substr(done, pos - done));
+        out += "<a" + SVGAttr("xlink:href", LinkTarget(link)) + ">" + SVGText(link) + "</a>";
+        pos += link.size();
+        done = pos;
+    }
+    return out + SVGText(std::u16string_view(line).substr(done));
+}
+
+std::string TzpSVGEngine::TextPositions(const TzpTextItem& item, double x) const {
+    // One position per character (a surrogate pair is one), from the
+    // advances the page gave the item.
+    const std::u16string& line = item.Lines.front();
+    const std::size_t count = std::min(line.size(), item.Advances.size());
+    std::string positions;
+    for (std::size_t i = 0; i < count; ++i) {
+        positions += (positions.empty() ? "" : " ") + SVGNumber(x);
+        x += item.Advances[i];
+        if (IsHighSurrogate(line[i]) && i + 1 < count) x += item.Advances[++i];
+    }
+    return positions;
+}
+
+void TzpSVGEngine::RenderTextItem(const TzpTextItem& item) {
+    if (item.Lines.empty()) return;
+    TzpTextItem shown = item;
+    shown.Lines.front() = CalcVariables(item.Lines.front(), true);
+    const std::u16string& line = shown.Lines.front();
+    std::u16string_view measured(line);
+    if (measured.ends_with(u"\r\n")) measured.remove_suffix(2);
+
+    // The background, unless it is clear or the window colour, which the
+    // page's device leaves transparent too.
+    const bool background = shown.Brush.Style() != TBrushStyle::bsClear &&
+                            (shown.Brush.Style() != TBrushStyle::bsSolid ||
+                             ColorToRGB(shown.Brush.Color()) != ColorToRGB(clWindow));
+    if (background) {
+        const TzpSize extent = TextExtent(measured, shown.Font);
+        FRotation = shown.Angle;
+        FRotationX = shown.X;
+        FRotationY = shown.Y;
+        WriteRect({shown.X, shown.Y}, {shown.X + extent.cx, shown.Y + extent.cy}, nullptr, &shown.Brush);
+    }
+
+    const double size = std::abs(shown.Font.SizeF());
+    std::string text = "<text" + SVGAttr("xml:space", "preserve");
+    const std::string positions = TextPositions(shown, shown.X);
+    text += SVGAttr("x", positions.empty() ? SVGNumber(shown.X) : positions);
+    text += SVGAttr("y", SVGNumber(shown.Y + size * shown.Font.PixelsPerInch() / 72));
+    if (shown.Angle != 0)
+        text += SVGAttr("transform", "rotate(" + std::to_string(360 - shown.Angle) + " " + SVGNumber(shown.X) + " " +
+                                         SVGNumber(shown.Y) + ")");
+    text += SVGAttr("style", TextStyle(shown.Font)) + ">" + LinkedText(line) + "</text>\r\n";
+    Write(text);
+}
+
+}  // namespace tolvane
