@@ -190,6 +190,15 @@ void TzpSVGEngine::CloseClips() {
     }
 }
 
+std::string TzpSVGEngine::WriteClipRect(const TzpRectD& rect) {
+    const std::string id = "zpClip" + std::to_string(FClipCounter++);
+    Write("<clipPath" + SVGAttr("id", id) + "><rect" + SVGAttr("x", SVGNumber(rect.Left)) +
+          SVGAttr("y", SVGNumber(rect.Top)) + SVGAttr("width", SVGNumber(std::max(0.0, rect.Right - rect.Left))) +
+          SVGAttr("height", SVGNumber(std::max(0.0, rect.Bottom - rect.Top))) + " /></clipPath>");
+    Write(kCRLF);
+    return id;
+}
+
 void TzpSVGEngine::RenderClipItem(const TzpClipItem& item) {
     // A new clip replaces the current one; RGN_AND narrows it, which nested
     // groups do. The other modes widen the clip, which the page's own

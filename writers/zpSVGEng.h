@@ -102,6 +102,8 @@ private:
                    const std::string& extra = {});
     std::string WriteArcPath(const TzpShapeItem& item, TzpArcKind kind) const;
     void CloseClips();
+    // A clipPath of one rectangle; returns its id.
+    std::string WriteClipRect(const TzpRectD& rect);
     std::string LinkedText(const std::u16string& line) const;
     std::string TextPositions(const TzpTextItem& item, double x) const;
     // The file of an image item, written when no file fits (null: no picture).

@@ -94,6 +94,7 @@ void TzpSVGEngine::RenderTextItem(const TzpTextItem& item) {
 
     const double size = std::abs(shown.Font.SizeF());
     std::string text = "<text" + SVGAttr("xml:space", "preserve");
+    if (shown.Clipped()) text += SVGAttr("clip-path", "url(#" + WriteClipRect(shown.ClipRect()) + ")");
     const std::string positions = TextPositions(shown, shown.X);
     text += SVGAttr("x", positions.empty() ? SVGNumber(shown.X) : positions);
     text += SVGAttr("y", SVGNumber(shown.Y + size * shown.Font.PixelsPerInch() / 72));

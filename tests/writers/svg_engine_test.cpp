@@ -176,6 +176,23 @@ TEST(SVGEngine, TextIsEscapedAndItsAddressesBecomeLinks) {
     }
 }
 
+TEST(SVGEngine, ClippedTextIsClippedToItsRectangle) {
+    TStreamEngine s;
+    s.Engine.Brush().SetStyle(TBrushStyle::bsClear);
+    s.Engine.BeginDoc();
+    s.Engine.TextRect({10, 0, 40, 40}, u"WWWWWWWW", 10, 5);
+    s.Engine.TextOut(u"free", 50, 5);
+    s.Engine.EndDoc();
+    const std::string out = s.Output();
+    const std::regex clip("<clipPath id=\"(zpClip[0-9]+)\"><rect x=\"([0-9.]+)\" y=\"[0-9.]+\" "
+                          "width=\"30.0000\" height=\"40.0000\" /></clipPath>");
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(out, match, clip)) << out;
+    EXPECT_NE(out.find("<text xml:space=\"preserve\" clip-path=\"url(#" + match[1].str() + ")\""), std::string::npos)
+        << out;
+    EXPECT_EQ(Count(out, "clip-path="), 1u) << "the other text is not clipped";
+}
+
 TEST(SVGEngine, CanvasContentKeepsAdvancesFillRulesAndClips) {
     TStreamEngine s;
     s.Engine.BeginDoc();
