@@ -6,6 +6,7 @@
 #include "writers/zpJPEGEng.h"
 #include "writers/zpMetafileEng.h"
 #include "writers/zpPNGEng.h"
+#include "writers/zpTIFFEng.h"
 
 namespace tolvane {
 
@@ -46,6 +47,7 @@ std::unique_ptr<TzpCustomDocumentEngine> CreateEngine(TzpOutputType type)
     case TzpOutputType::otPNG: return std::make_unique<TzpPNGEngine>();
     case TzpOutputType::otBMP: return std::make_unique<TzpBMPEngine>();
     case TzpOutputType::otJPEG: return std::make_unique<TzpJPEGEngine>();
+    case TzpOutputType::otTIF: return std::make_unique<TzpTIFFEngine>();
     default: return nullptr;
     }
 }

@@ -8,8 +8,10 @@ packages="build-essential cmake pkg-config zlib1g-dev libssl-dev qt6-base-dev li
 if [ "${1:-}" = "--test" ]; then
     # Peers the tests run on our output: pdfinfo (poppler-utils) and qpdf
     # for the reader, pngcheck for PNG files, wmf2svg (libwmf-bin) for WMF
-    # files, LibreOffice Draw for EMF files; python3 runs the layer check.
-    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui"
+    # files, LibreOffice Draw for EMF files, tiffinfo (libtiff-tools) and
+    # Qt's TIFF reader (qt6-image-formats-plugins) for TIFF files; python3
+    # runs the layer check.
+    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libtiff-tools qt6-image-formats-plugins"
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/setup.sh: run as root (apt-get install)" >&2
