@@ -24,15 +24,12 @@ constexpr std::uint16_t kPhotometricBlackIsZero = 1;
 constexpr std::uint16_t kPhotometricRGB = 2;
 constexpr std::uint64_t kMaxOffset = std::numeric_limits<std::uint32_t>::max();
 
-void Put16(Bytes& out, std::uint32_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
+// Appends the low bytes of a value, least significant first.
+void AppendLE(Bytes& out, std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
-
-void Put32(Bytes& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
+void AppendLE16(Bytes& out, std::uint32_t v) { AppendLE(out, v, 2); }
+void AppendLE32(Bytes& out, std::uint32_t v) { AppendLE(out, v, 4); }
 
 void AppendLiterals(std::span<const std::uint8_t> bytes, Bytes& out) {
     while (!bytes.empty()) {
@@ -56,29 +53,29 @@ TEntry ShortOrLong(std::uint16_t tag, std::uint32_t value) {
     // Pictures wider or taller than a SHORT holds keep their size as a LONG.
     Bytes bytes;
     if (value <= 0xFFFF) {
-        Put16(bytes, value);
+        AppendLE16(bytes, value);
         return {tag, tifftype::Short, 1, bytes};
     }
-    Put32(bytes, value);
+    AppendLE32(bytes, value);
     return {tag, tifftype::Long, 1, bytes};
 }
 
 TEntry Short(std::uint16_t tag, std::uint16_t value) {
     Bytes bytes;
-    Put16(bytes, value);
+    AppendLE16(bytes, value);
     return {tag, tifftype::Short, 1, bytes};
 }
 
 TEntry Long(std::uint16_t tag, std::uint32_t value) {
     Bytes bytes;
-    Put32(bytes, value);
+    AppendLE32(bytes, value);
     return {tag, tifftype::Long, 1, bytes};
 }
 
 TEntry Rational(std::uint16_t tag, const TzpTIFFRational& value) {
     Bytes bytes;
-    Put32(bytes, value.Numerator);
-    Put32(bytes, value.Denominator);
+    AppendLE32(bytes, value.Numerator);
+    AppendLE32(bytes, value.Denominator);
     return {tag, tifftype::Rational, 1, bytes};
 }
 
@@ -129,8 +126,8 @@ std::uint32_t TIFFOffset(std::uint64_t offset) {
 
 Bytes TIFFHeader(std::uint32_t firstDirectory) {
     Bytes out{'I', 'I'};
-    Put16(out, 42);
-    Put32(out, firstDirectory);
+    AppendLE16(out, 42);
+    AppendLE32(out, firstDirectory);
     return out;
 }
 
@@ -201,22 +198,22 @@ Bytes EncodeTIFFDirectories(std::span<const TzpTIFFPage> pages, const TzpTIFFDoc
     }
     Bytes out, extra;
     for (std::size_t k = 0; k < directories.size(); ++k) {
-        Put16(out, static_cast<std::uint32_t>(directories[k].size()));
+        AppendLE16(out, static_cast<std::uint32_t>(directories[k].size()));
         for (const TEntry& entry : directories[k]) {
-            Put16(out, entry.Tag);
-            Put16(out, entry.Type);
-            Put32(out, entry.Count);
+            AppendLE16(out, entry.Tag);
+            AppendLE16(out, entry.Type);
+            AppendLE32(out, entry.Count);
             if (entry.Value.size() <= 4) {
                 Bytes value = entry.Value;
                 value.resize(4, 0);
                 out.insert(out.end(), value.begin(), value.end());
             } else {
-                Put32(out, TIFFOffset(extraStart + extra.size()));
+                AppendLE32(out, TIFFOffset(extraStart + extra.size()));
                 extra.insert(extra.end(), entry.Value.begin(), entry.Value.end());
             }
         }
         const bool last = k + 1 == directories.size();
-        Put32(out, last ? 0 : TIFFOffset(start + out.size() + 4));
+        AppendLE32(out, last ? 0 : TIFFOffset(start + out.size() + 4));
     }
     TIFFOffset(extraStart + extra.size());
     out.insert(out.end(), extra.begin(), extra.end());
