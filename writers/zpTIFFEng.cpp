@@ -84,19 +84,17 @@ void TzpTIFFEngine::StartDocOutput() {
 
 void TzpTIFFEngine::FinishDocOutput() {
     TzpCustomGraphicsEngine::FinishDocOutput();
-    if (!FMultiPage || !FOutput) return;
-    try {
-        CloseOutput();
-    } catch (...) {
-        DiscardOutput();
-        throw;
-    }
+    if (FMultiPage && FOutput) DiscardOnFailure(&TzpTIFFEngine::CloseOutput);
 }
 
 void TzpTIFFEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
+    DiscardOnFailure(&TzpTIFFEngine::WritePage);
+}
+
+void TzpTIFFEngine::DiscardOnFailure(void (TzpTIFFEngine::*step)()) {
     try {
-        WritePage();
+        (this->*step)();
     } catch (...) {
         // A TIFF without its directories is no picture: it is not left behind.
         DiscardOutput();

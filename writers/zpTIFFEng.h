@@ -49,6 +49,8 @@ private:
     // Drops a file whose directories could not be written.
     void DiscardOutput();
     void WritePage();
+    // Runs a step; when it fails the file is discarded.
+    void DiscardOnFailure(void (TzpTIFFEngine::*step)());
     TzpTIFFDocument DocumentFields() const;
 
     std::unique_ptr<TzpTIFFOutput> FOutput;
