@@ -7,6 +7,7 @@
 #include "writers/zpMetafileEng.h"
 #include "writers/zpPNGEng.h"
 #include "writers/zpSVGEng.h"
+#include "writers/zpTIFFEng.h"
 
 namespace tolvane {
 
@@ -48,6 +49,7 @@ std::unique_ptr<TzpCustomDocumentEngine> CreateEngine(TzpOutputType type)
     case TzpOutputType::otBMP: return std::make_unique<TzpBMPEngine>();
     case TzpOutputType::otJPEG: return std::make_unique<TzpJPEGEngine>();
     case TzpOutputType::otSVG: return std::make_unique<TzpSVGEngine>();
+    case TzpOutputType::otTIF: return std::make_unique<TzpTIFFEngine>();
     default: return nullptr;
     }
 }

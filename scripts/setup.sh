@@ -9,8 +9,10 @@ if [ "${1:-}" = "--test" ]; then
     # Peers the tests run on our output: pdfinfo (poppler-utils) and qpdf
     # for the reader, pngcheck for PNG files, wmf2svg (libwmf-bin) for WMF
     # files, LibreOffice Draw for EMF files, xmllint (libxml2-utils) and
-    # rsvg-convert (librsvg2-bin) for SVG files; python3 runs the layer check.
-    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libxml2-utils librsvg2-bin"
+    # rsvg-convert (librsvg2-bin) for SVG files, tiffinfo (libtiff-tools) and
+    # Qt's TIFF reader (qt6-image-formats-plugins) for TIFF files; python3
+    # runs the layer check.
+    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libxml2-utils librsvg2-bin libtiff-tools qt6-image-formats-plugins"
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/setup.sh: run as root (apt-get install)" >&2

@@ -1,8 +1,16 @@
 #include "writers/zpBMPEng.h"
 
+#include <cmath>
+
 #include "platform/vcl/zpBitmap.h"
 
 namespace tolvane {
+
+namespace {
+
+int PixelsPerMeter(double dpi) { return static_cast<int>(std::lround(dpi / 0.0254)); }
+
+}  // namespace
 
 TzpBMPEngine::TzpBMPEngine() {
     SetFileExtension("bmp");
@@ -17,7 +25,8 @@ void TzpBMPEngine::FinishPageOutput() {
         bitmap.SetPixelFormat(Monochrome() ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
         bitmap.SetImage(RenderOutputImage());
         ClearOutputMetafile();
-        file = bitmap.SaveToBmp();
+        // The file declares the picture's own resolution, so that it prints at the page's size.
+        file = bitmap.SaveToBmp(PixelsPerMeter(OutputDpiX()), PixelsPerMeter(OutputDpiY()));
     }
     SavePage(file);
 }

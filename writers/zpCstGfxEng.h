@@ -55,6 +55,9 @@ public:
     void SetScaleX(double scale) { if (scale > 0) FScaleX = scale; }
     double ScaleY() const { return FScaleY; }
     void SetScaleY(double scale) { if (scale > 0) FScaleY = scale; }
+    // The output picture's resolution (pixels per inch): the screen's times the scales.
+    double OutputDpiX() const { return ScreenDPI * FScaleX; }
+    double OutputDpiY() const { return ScreenDPI * FScaleY; }
 
     // The file of page CurrentPage(): FileName() followed by the page number,
     // passed through OnNeedFileName, then "." and FileExtension().

@@ -126,7 +126,9 @@ TzpDib TBitmap::ToDib() const {
     return dib;
 }
 
-std::vector<std::uint8_t> TBitmap::SaveToBmp() const { return EncodeBmp(ToDib()); }
+std::vector<std::uint8_t> TBitmap::SaveToBmp(int pixelsPerMeterX, int pixelsPerMeterY) const {
+    return EncodeBmp(ToDib(), pixelsPerMeterX, pixelsPerMeterY);
+}
 
 bool TBitmap::LoadFromBmp(std::span<const std::uint8_t> file) {
     const QImage image = DecodeBmp(file);

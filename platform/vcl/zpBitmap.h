@@ -60,7 +60,8 @@ public:
     void SetTransparentColor(TColor color) { FTransparentColor = color; }
 
     // A BMP file image: 1 bit per pixel for pf1bit, 32 for pf32bit, else 24.
-    std::vector<std::uint8_t> SaveToBmp() const;
+    // The resolution declared defaults to 96 dpi.
+    std::vector<std::uint8_t> SaveToBmp(int pixelsPerMeterX = 3780, int pixelsPerMeterY = 3780) const;
     // False (bitmap unchanged) when the data is not a BMP this reader knows.
     bool LoadFromBmp(std::span<const std::uint8_t> file);
     // The bitmap as a device-independent bitmap of its format's bit count.

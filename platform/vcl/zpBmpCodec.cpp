@@ -274,7 +274,7 @@ TzpDib ImageToDib(const QImage& source, int bitCount) {
     return dib;
 }
 
-std::vector<std::uint8_t> EncodeBmp(const TzpDib& dib, int pixelsPerMeter) {
+std::vector<std::uint8_t> EncodeBmp(const TzpDib& dib, int pixelsPerMeterX, int pixelsPerMeterY) {
     const std::size_t paletteBytes = dib.Palette.size() * 4;
     const std::size_t offBits = 14 + 40 + paletteBytes;
     std::vector<std::uint8_t> out;
@@ -291,8 +291,8 @@ std::vector<std::uint8_t> EncodeBmp(const TzpDib& dib, int pixelsPerMeter) {
     Put16(out, dib.BitCount);
     Put32(out, BI_RGB);
     Put32(out, static_cast<std::uint32_t>(dib.Bits.size()));
-    Put32(out, static_cast<std::uint32_t>(pixelsPerMeter));
-    Put32(out, static_cast<std::uint32_t>(pixelsPerMeter));
+    Put32(out, static_cast<std::uint32_t>(pixelsPerMeterX));
+    Put32(out, static_cast<std::uint32_t>(pixelsPerMeterY));
     Put32(out, static_cast<std::uint32_t>(dib.Palette.size()));
     Put32(out, 0);
     for (std::uint32_t c : dib.Palette) Put32(out, c & 0x00FFFFFF);

@@ -29,6 +29,7 @@ QImage DecodePackedDib(std::span<const std::uint8_t> data, std::size_t bitsOffse
 TzpDib ImageToDib(const QImage& image, int bitCount = 24);
 
 // A DIB as a BMP file (file header, 40-byte bitmap header, palette, bits).
-std::vector<std::uint8_t> EncodeBmp(const TzpDib& dib, int pixelsPerMeter = 3780);
+// The resolution fields default to 96 dpi.
+std::vector<std::uint8_t> EncodeBmp(const TzpDib& dib, int pixelsPerMeterX = 3780, int pixelsPerMeterY = 3780);
 
 }  // namespace tolvane

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QImage>
+#include <QImageReader>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -135,6 +136,53 @@ TEST_F(ConvertCommand, PictureAndMetafileTypes) {
         }
         for (const std::string& file : c.files) fs::remove(FDir / file);
     }
+}
+
+// Lines of tiffinfo's report that contain text.
+int CountOf(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(ConvertCommand, TiffHoldsEveryPageAsThePngsShowIt) {
+    if (Shell("command -v tiffinfo").status != 0) GTEST_SKIP() << "tiffinfo (libtiff-tools) is not installed";
+    if (!QImageReader::supportedImageFormats().contains("tiff"))
+        GTEST_SKIP() << "Qt's TIFF reader (qt6-image-formats-plugins) is not installed";
+    const std::string input = Input("gs_pages.pdf", "doc.v2.pdf");
+    const CliRun run = Convert(input + " --to TIF --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"doc.v2.pdf", "doc.v2.tif"}));
+    const std::string tif = (FDir / "doc.v2.tif").string();
+    const CliRun info = Shell("tiffinfo " + tif + " 2>&1");
+    ASSERT_EQ(info.status, 0) << info.output;
+    EXPECT_EQ(CountOf(info.output, "TIFF Directory at offset"), 4) << info.output;
+    EXPECT_EQ(CountOf(info.output, "Resolution: 96, 96"), 4) << info.output;
+    EXPECT_EQ(CountOf(info.output, "Error"), 0) << info.output;
+    EXPECT_EQ(CountOf(info.output, "Warning"), 0) << info.output;
+
+    ASSERT_EQ(Convert(input + " --to png --quiet").status, 0);
+    QImageReader reader(QString::fromStdString(tif), "tiff");
+    ASSERT_EQ(reader.imageCount(), 4);
+    for (int page = 1; page <= 4; ++page) {
+        SCOPED_TRACE(page);
+        ASSERT_TRUE(reader.jumpToImage(page - 1));
+        const QImage fromTiff = reader.read().convertToFormat(QImage::Format_RGB32);
+        const QImage fromPng = QImage(QString::fromStdString((FDir / ("doc.v2" + std::to_string(page) + ".png")).string()))
+                                   .convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(fromPng.isNull());
+        EXPECT_EQ(fromTiff.size(), fromPng.size());
+        EXPECT_TRUE(fromTiff == fromPng);
+    }
+
+    // At another resolution the file says so (one page, in the named file).
+    fs::remove(tif);
+    const std::string base = (FDir / "shot").string();
+    ASSERT_EQ(Convert(input + " --quiet --to tif --dpi 300 --pages 3 --output " + base).status, 0);
+    const CliRun at300 = Shell("tiffinfo " + base + ".tif 2>&1");
+    EXPECT_EQ(CountOf(at300.output, "TIFF Directory at offset"), 1) << at300.output;
+    EXPECT_EQ(CountOf(at300.output, "Resolution: 300, 300"), 1) << at300.output;
+    EXPECT_EQ(QImageReader(QString::fromStdString(base + ".tif")).size(), QSize(2479, 1750));
 }
 
 TEST_F(ConvertCommand, RefusalsWriteNothing) {
