@@ -149,7 +149,7 @@ TEST_F(ConvertCommand, RefusalsWriteNothing) {
         {encrypted + " --to png --password nope", 3, "tolvane: wrong password\n"},
         {encrypted + " --to png", 3, "tolvane: wrong password\n"},
         {plain + " --to bogus", 2, "unknown output type bogus"},
-        {plain + " --to gif", 2, "The GIF output is not available in this version"},
+        {plain + " --to tif", 2, "The TIF output is not available in this version"},
         {plain + " --to svg", 2, "The SVG output is not available in this version"},
         {plain, 2, "--to is missing"},
         {plain + " --to png --dpi 0", 2, "--dpi takes a number from 1 to 1200"},
