@@ -45,37 +45,55 @@ std::optional<TzpIndexedPicture> IndexExactly(std::span<const std::uint32_t> pix
 
 // ---- Median cut ----
 
-constexpr int kCellBits = 5;
-constexpr int kCellSide = 1 << kCellBits;
-constexpr int kCellShift = 8 - kCellBits;
+// The histogram holds each distinct colour while there are at most
+// kMaxExactCells of them; beyond that, cells of the top kCoarseBits of
+// each channel (32768 at most).
+constexpr std::size_t kMaxExactCells = std::size_t{1} << 16;
+constexpr int kCoarseBits = 5;
 
-// One histogram cell: the pixels whose colours share the top kCellBits of
-// each channel, with the sums of their exact channels.
+// One histogram cell: the pixels of one colour, or of one coarse cell, with
+// the sums of their exact channels.
 struct TCell {
-    std::array<int, 3> Position{};  // in cells, per channel
+    std::array<int, 3> Position{};  // per channel, in the histogram's units
     std::uint64_t Count = 0;
     std::array<std::uint64_t, 3> Sum{};
 };
 
-std::vector<TCell> Histogram(std::span<const std::uint32_t> pixels) {
-    std::vector<TCell> cells(std::size_t{1} << (3 * kCellBits));
+std::uint32_t CellKey(std::uint32_t pixel, int bits) {
+    const int shift = 8 - bits;
+    return (std::uint32_t(Red(pixel) >> shift) << (2 * bits)) | (std::uint32_t(Green(pixel) >> shift) << bits) |
+           std::uint32_t(Blue(pixel) >> shift);
+}
+
+// The cells of the pixels at `bits` per channel; none when there would be
+// more than `limit`.
+std::optional<std::vector<TCell>> Histogram(std::span<const std::uint32_t> pixels, int bits, std::size_t limit) {
+    std::unordered_map<std::uint32_t, std::size_t> cellOf;
+    std::vector<TCell> cells;
     for (const std::uint32_t pixel : pixels) {
-        const std::array<int, 3> rgb{Red(pixel), Green(pixel), Blue(pixel)};
-        const std::size_t at = (std::size_t(rgb[0] >> kCellShift) << (2 * kCellBits)) |
-                               (std::size_t(rgb[1] >> kCellShift) << kCellBits) | std::size_t(rgb[2] >> kCellShift);
-        TCell& cell = cells[at];
+        const std::uint32_t key = CellKey(pixel, bits);
+        auto found = cellOf.find(key);
+        if (found == cellOf.end()) {
+            if (cells.size() == limit) return std::nullopt;
+            found = cellOf.emplace(key, cells.size()).first;
+            const int mask = (1 << bits) - 1;
+            cells.push_back({{static_cast<int>(key >> (2 * bits)), static_cast<int>((key >> bits) & mask),
+                              static_cast<int>(key & mask)},
+                             0,
+                             {}});
+        }
+        TCell& cell = cells[found->second];
         ++cell.Count;
-        for (int c = 0; c < 3; ++c) cell.Sum[c] += static_cast<std::uint64_t>(rgb[c]);
+        cell.Sum[0] += static_cast<std::uint64_t>(Red(pixel));
+        cell.Sum[1] += static_cast<std::uint64_t>(Green(pixel));
+        cell.Sum[2] += static_cast<std::uint64_t>(Blue(pixel));
     }
-    std::vector<TCell> used;
-    for (std::size_t at = 0; at < cells.size(); ++at) {
-        if (cells[at].Count == 0) continue;
-        TCell cell = cells[at];
-        cell.Position = {static_cast<int>(at >> (2 * kCellBits)), static_cast<int>((at >> kCellBits) % kCellSide),
-                         static_cast<int>(at % kCellSide)};
-        used.push_back(cell);
-    }
-    return used;
+    return cells;
+}
+
+std::vector<TCell> Histogram(std::span<const std::uint32_t> pixels) {
+    if (std::optional<std::vector<TCell>> exact = Histogram(pixels, 8, kMaxExactCells)) return std::move(*exact);
+    return std::move(*Histogram(pixels, kCoarseBits, std::size_t{1} << (3 * kCoarseBits)));
 }
 
 // A run of cells [Begin, End) of the cell list and what it covers.
@@ -89,7 +107,7 @@ struct TBox {
 
 TBox MakeBox(const std::vector<TCell>& cells, std::size_t begin, std::size_t end) {
     TBox box{begin, end, 0, 0, 0};
-    std::array<int, 3> low{kCellSide, kCellSide, kCellSide}, high{-1, -1, -1};
+    std::array<int, 3> low{256, 256, 256}, high{-1, -1, -1};
     for (std::size_t i = begin; i < end; ++i) {
         box.Count += cells[i].Count;
         for (int c = 0; c < 3; ++c) {

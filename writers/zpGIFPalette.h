@@ -1,11 +1,12 @@
 // Reduction of a true-colour picture to at most 256 palette entries, as a
 // GIF file holds it. A picture of at most 256 distinct colours keeps them
 // exactly; a richer one gets a palette by median cut over a histogram of
-// 5 bits per channel (each entry the mean of the pixels it stands for) and
-// its pixels are mapped with Floyd-Steinberg error diffusion.
+// its colours (of 5 bits per channel when it has more than 65536), each
+// entry the mean of the pixels it stands for, and its pixels are mapped
+// with Floyd-Steinberg error diffusion.
 //
-// Time and memory are bounded by the pixel count and the fixed histogram
-// (32768 cells); no step depends on how the colours are spread.
+// Time and memory are bounded by the pixel count and the histogram's
+// fixed largest size; no step depends on how the colours are spread.
 #pragma once
 
 #include <cstdint>
