@@ -56,10 +56,9 @@ void Shapes(TzpCustomDocumentEngine& engine) {
     canvas.FillRect({100, 100, 300, 150});
     canvas.Brush().SetColor(clTeal);
     canvas.Pen().SetColor(clNavy);
-    canvas.Ellipse(400, 300, 600, 420);
-    canvas.Pen().SetColor(clOlive);
-    canvas.MoveTo(50, 700);
-    canvas.LineTo(750, 900);
+    canvas.Rectangle(400, 300, 600, 420);
+    canvas.Brush().SetColor(clOlive);
+    canvas.FillRect({50, 700, 750, 900});
 }
 
 void Square(TzpCustomDocumentEngine& engine) {
