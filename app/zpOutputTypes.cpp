@@ -3,6 +3,7 @@
 #include "engine/zpCstDocEng.h"
 #include "base/zpPDFUtils.h"
 #include "writers/zpBMPEng.h"
+#include "writers/zpGIFEng.h"
 #include "writers/zpJPEGEng.h"
 #include "writers/zpMetafileEng.h"
 #include "writers/zpPNGEng.h"
@@ -48,6 +49,7 @@ std::unique_ptr<TzpCustomDocumentEngine> CreateEngine(TzpOutputType type)
     case TzpOutputType::otPNG: return std::make_unique<TzpPNGEngine>();
     case TzpOutputType::otBMP: return std::make_unique<TzpBMPEngine>();
     case TzpOutputType::otJPEG: return std::make_unique<TzpJPEGEngine>();
+    case TzpOutputType::otGIF: return std::make_unique<TzpGIFEngine>();
     case TzpOutputType::otSVG: return std::make_unique<TzpSVGEngine>();
     case TzpOutputType::otTIF: return std::make_unique<TzpTIFFEngine>();
     default: return nullptr;

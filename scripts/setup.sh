@@ -4,15 +4,15 @@
 #   scripts/setup.sh --test   build dependencies and the tools the tests run
 set -eu
 export DEBIAN_FRONTEND=noninteractive
-packages="build-essential cmake pkg-config zlib1g-dev libssl-dev qt6-base-dev libjpeg62-turbo-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback"
+packages="build-essential cmake pkg-config zlib1g-dev libssl-dev qt6-base-dev libjpeg62-turbo-dev libgif-dev fonts-liberation fonts-dejavu-core fonts-droid-fallback"
 if [ "${1:-}" = "--test" ]; then
     # Peers the tests run on our output: pdfinfo (poppler-utils) and qpdf
     # for the reader, pngcheck for PNG files, wmf2svg (libwmf-bin) for WMF
     # files, LibreOffice Draw for EMF files, xmllint (libxml2-utils) and
     # rsvg-convert (librsvg2-bin) for SVG files, tiffinfo (libtiff-tools) and
-    # Qt's TIFF reader (qt6-image-formats-plugins) for TIFF files; python3
-    # runs the layer check.
-    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libxml2-utils librsvg2-bin libtiff-tools qt6-image-formats-plugins"
+    # Qt's TIFF reader (qt6-image-formats-plugins) for TIFF files, giftext
+    # (giflib-tools) for GIF files; python3 runs the layer check.
+    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libxml2-utils librsvg2-bin libtiff-tools qt6-image-formats-plugins giflib-tools"
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/setup.sh: run as root (apt-get install)" >&2

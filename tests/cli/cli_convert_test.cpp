@@ -1,5 +1,6 @@
 // `tolvane convert` as a user runs it: the files it writes, their names and
-// sizes, the page selection, the resolution, and the exit statuses.
+// sizes, the page selection, the resolution, the GIF files read by a peer,
+// and the exit statuses.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -9,10 +10,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "tests/test_support.h"
+#include "tests/writers/gif_test_support.h"
 
 namespace tolvane {
 namespace {
@@ -197,7 +200,6 @@ TEST_F(ConvertCommand, RefusalsWriteNothing) {
         {encrypted + " --to png --password nope", 3, "tolvane: wrong password\n"},
         {encrypted + " --to png", 3, "tolvane: wrong password\n"},
         {plain + " --to bogus", 2, "unknown output type bogus"},
-        {plain + " --to gif", 2, "The GIF output is not available in this version"},
         {plain, 2, "--to is missing"},
         {plain + " --to png --dpi 0", 2, "--dpi takes a number from 1 to 1200"},
         {plain + " --to png --dpi 5000", 2, "--dpi takes a number from 1 to 1200"},
@@ -239,6 +241,59 @@ TEST_F(ConvertCommand, AFailingPageDoesNotStopTheOthers) {
     const QImage second(QString::fromStdString((FDir / "two2.png").string()), "PNG");
     ASSERT_FALSE(second.isNull());
     EXPECT_EQ(second.pixelColor(50, 50), QColor(255, 0, 0));
+}
+
+TEST_F(ConvertCommand, GifFilesAreReadByAPeer) {
+    const std::string input = Input("gs_pages.pdf", "report.pdf");
+    const CliRun run = Convert(input + " --to gif --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(Files(), (std::vector<std::string>{"report.pdf", "report1.gif", "report2.gif", "report3.gif", "report4.gif"}));
+    EXPECT_EQ(giftest::ReadGif((FDir / "report2.gif").string()).Width, 1056);
+    if (Shell("command -v giftext").status != 0) GTEST_SKIP() << "giftext (giflib-tools) is not installed";
+    for (int page = 1; page <= 4; ++page) {
+        const std::string file = (FDir / ("report" + std::to_string(page) + ".gif")).string();
+        const CliRun check = Shell("giftext '" + file + "'");
+        EXPECT_EQ(check.status, 0) << file << "\n" << check.output;
+        EXPECT_NE(check.output.find("Image #1"), std::string::npos) << check.output;
+        EXPECT_NE(check.output.find("GIF file terminated normally"), std::string::npos) << check.output;
+    }
+}
+
+TEST_F(ConvertCommand, GifOfAPageOfFewColoursEqualsItsPng) {
+    // Filled rectangles in three colours on white, at whole and half points.
+    test::PdfBuilder pdf;
+    pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    pdf.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    pdf.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+    pdf.Stream(4, "", "1 0 0 rg 10 10 50 50 re f 0 0 1 rg 70.5 20.5 40 30 re f 0 0.5 0 rg 120 5 60 80 re f");
+    const fs::path input = FDir / "few.pdf";
+    {
+        std::ofstream out(input, std::ios::binary);
+        out << pdf.Build();
+    }
+    for (const char* type : {"gif", "png"}) {
+        const CliRun run = Convert(input.string() + " --to " + type + " --quiet");
+        ASSERT_EQ(run.status, 0) << type << "\n" << run.output;
+    }
+    const giftest::TGifPicture gif = giftest::ReadGif((FDir / "few1.gif").string());
+    const QImage png(QString::fromStdString((FDir / "few1.png").string()), "PNG");
+    ASSERT_TRUE(gif.Read);
+    ASSERT_EQ(QSize(gif.Width, gif.Height), png.size());
+    std::set<std::uint32_t> colours;
+    int differing = 0;
+    for (int y = 0; y < png.height(); ++y)
+        for (int x = 0; x < png.width(); ++x) {
+            const std::uint32_t want = png.pixel(x, y) & 0xFFFFFF;
+            colours.insert(want);
+            differing += gif.At(x, y) != want;
+        }
+    EXPECT_GE(colours.size(), 4u);
+    EXPECT_LE(colours.size(), 256u);
+    EXPECT_EQ(differing, 0);
+    if (Shell("command -v giftext").status == 0) {
+        const CliRun check = Shell("giftext '" + (FDir / "few1.gif").string() + "'");
+        EXPECT_EQ(check.status, 0) << check.output;
+    }
 }
 
 }  // namespace
