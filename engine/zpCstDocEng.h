@@ -230,6 +230,9 @@ public:
     // Width and height in pixels on the screen; an empty text is one pixel
     // wide and as high as a blank.
     TzpSize TextExtent(std::u16string_view text, const TFont& font) const;
+    // From the top of a text item in the font to its baseline (the face's
+    // ascent), page pixels.
+    double BaselineOffset(const TFont& font) const;
     // With Preferences().CalculateVariables: the page variables (when asked),
     // dates and times, the document information, then every other variable
     // through OnCalcVariables.

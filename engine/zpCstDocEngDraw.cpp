@@ -7,6 +7,7 @@
 #include "engine/zpCstDocEng.h"
 #include "engine/zpDocUtils.h"
 #include "platform/fonts/zpFontMeasurer.h"
+#include "platform/gdi/zpAffine.h"
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/vcl/zpDateTime.h"
 #include "platform/vcl/zpJPEGImage.h"
@@ -287,6 +288,16 @@ TzpSize TzpCustomDocumentEngine::TextExtent(std::u16string_view text, const TFon
     dc.SetFont(font.ToLogFont());
     if (text.empty()) return {1, dc.GetTextExtent(u" ").cy};
     return dc.GetTextExtent(text);
+}
+
+double TzpCustomDocumentEngine::BaselineOffset(const TFont& font) const {
+    // Measured 16 times larger for sub-pixel precision.
+    constexpr double kScale = 16;
+    const TzpFontMeasurer measurer;
+    TzpLogFont measured = font.ToLogFont();
+    measured.Height = RoundToInt32(font.HeightF() * kScale);
+    measured.Escapement = measured.Orientation = 0;
+    return measurer.Metrics(measured).Ascent / kScale;
 }
 
 std::u16string TzpCustomDocumentEngine::ReplacePageVariables(std::u16string_view text) const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/zpEngineTypes.h"
+#include "platform/gdi/zpPortableTextComment.h"
 #include "platform/vcl/zpVclFont.h"
 #include "platform/vcl/zpVclPenBrush.h"
 
@@ -24,6 +25,18 @@ public:
 };
 
 using TzpItemList = std::vector<std::unique_ptr<TzpDocumentItem>>;
+
+// A text run as programs other than this one can show it: Unicode text in
+// a family they can find (none: the generic family), each character's
+// advance in page pixels, the first one Lead along the baseline from the
+// item's position.
+struct TzpPortableRun {
+    std::u16string Text;
+    std::vector<double> Advances;
+    double Lead = 0;
+    std::string Family;
+    TzpGenericFamily Generic = TzpGenericFamily::gfSans;
+};
 
 // One run of text.
 class TzpTextItem : public TzpDocumentItem {
@@ -39,6 +52,8 @@ public:
     bool FromMetafile = false;
     // One horizontal advance per character, page pixels (metafile text only).
     std::vector<double> Advances;
+    // Set when the face that draws the text is known only to this process.
+    std::optional<TzpPortableRun> Portable;
 
     bool Clipped() const { return FClipped; }
     const TzpRectD& ClipRect() const { return FClipRect; }

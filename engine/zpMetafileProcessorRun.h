@@ -186,6 +186,8 @@ private:
     std::unordered_map<std::uint32_t, TzpObject> FObjects;
     double FTextOffset = 0;  // current-position text: advance since the position was set
     std::string FCommentTag;
+    // The portable form of the next text record, from the comment before it.
+    std::optional<TzpPortableText> FPendingPortable;
     // Path bracket: open between begin-path and end-path; the figures wait
     // for a fill, stroke or clip.
     bool FInPath = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "engine/zpMetafileProcessorRun.h"
 #include "platform/fonts/zpFontMeasurer.h"
@@ -31,6 +32,34 @@ TFontPitch PitchOf(std::uint8_t pitchAndFamily) {
     }
 }
 
+bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+
+// The portable run of a text record whose units advance by `advances`
+// (page pixels). Units without Unicode pass their advance on; a unit of
+// several characters shares it among them, given after the last unit of
+// each character. lead: from the record's reference point to the first character.
+TzpPortableRun PortableRun(const TzpPortableText& portable, const std::vector<double>& advances, double& lead) {
+    TzpPortableRun run;
+    run.Family = portable.Family;
+    run.Generic = portable.Generic;
+    lead = 0;
+    for (std::size_t i = 0; i < portable.Unicode.size() && i < advances.size(); ++i) {
+        const std::u16string& unicode = portable.Unicode[i];
+        if (unicode.empty()) {
+            (run.Advances.empty() ? lead : run.Advances.back()) += advances[i];
+            continue;
+        }
+        std::size_t points = 0;
+        for (std::size_t k = 0; k < unicode.size(); ++k) points += IsHighSurrogate(unicode[k]) ? 0 : 1;
+        const double share = advances[i] / static_cast<double>(std::max<std::size_t>(points, 1));
+        for (const char16_t c : unicode) {
+            run.Text.push_back(c);
+            run.Advances.push_back(IsHighSurrogate(c) ? 0.0 : share);
+        }
+    }
+    return run;
+}
+
 }  // namespace
 
 const TzpTextMeasurer& TzpMetafileRun::Measurer() {
@@ -40,6 +69,7 @@ const TzpTextMeasurer& TzpMetafileRun::Measurer() {
 }
 
 void TzpMetafileRun::ExtTextOut(const TzpEmrExtTextOut& record) {
+    const std::optional<TzpPortableText> portable = std::exchange(FPendingPortable, std::nullopt);
     if (!FHost.TextSwitch || record.Text.empty()) return;
     const std::vector<std::int32_t>& dx = record.Dx;
     const std::uint32_t options = record.Options;
@@ -85,6 +115,13 @@ void TzpMetafileRun::ExtTextOut(const TzpEmrExtTextOut& record) {
         if (!dx.empty()) item->Advances.push_back(advance);
     }
     if (text.empty()) return;
+    if (portable && portable->Drawn == record.Text && dx.size() == record.Text.size()) {
+        std::vector<double> advances(dx.size());
+        std::transform(dx.begin(), dx.end(), advances.begin(), [xScale](std::int32_t d) { return d * xScale; });
+        double portableLead = 0;
+        item->Portable = PortableRun(*portable, advances, portableLead);
+        item->Portable->Lead = portableLead - lead;
+    }
 
     // The font as the page shows it.
     const double height = (lf.Height == 0 ? kDefaultFontHeight : lf.Height) * yScale;

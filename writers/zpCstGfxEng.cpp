@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "base/zpPDFExceptions.h"
@@ -162,6 +163,10 @@ void TzpCustomGraphicsEngine::UseShapeTools(const TzpShapeItem& item) {
 
 void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
     if (!FOutputCanvas || item.Lines.empty()) return;
+    if (item.Portable && WritesPortableText()) {
+        RenderPortableText(item);
+        return;
+    }
     const std::u16string& source = item.Lines.front();
     const std::u16string text = CalcVariables(source, true);
     if (text.empty()) return;
@@ -202,6 +207,12 @@ void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
             dx.push_back(ToLogical(position * kFine) - from);
         }
     }
+    TextOut(item, at, text, dx);
+}
+
+void TzpCustomGraphicsEngine::TextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
+                                      const std::vector<std::int32_t>& dx) {
+    TzpDeviceContext& dc = DC();
     if (item.Clipped()) {
         const TzpRectD& c = item.ClipRect();
         const TzpRect clip{FineX(c.Left), FineY(c.Top), FineX(c.Right), FineY(c.Bottom)};
@@ -211,6 +222,40 @@ void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
     }
     dc.SetBkMode(TRANSPARENT);
 }
+
+// The portable run on the item's baseline (the face drawn here may be
+// taller or shorter than the page's), each character at its advance.
+// Backgrounds stay with the drawn form: a portable run has a clear one.
+void TzpCustomGraphicsEngine::RenderPortableText(const TzpTextItem& item) {
+    const TzpPortableRun& run = *item.Portable;
+    if (run.Text.empty()) return;
+    TzpDeviceContext& dc = DC();
+    const double baseline = BaselineOffset(item.Font);
+    const double angle = item.Angle * std::numbers::pi / 180;
+    const double ux = std::cos(angle), uy = -std::sin(angle);  // along the baseline
+    const TzpPointD origin{item.X + ux * run.Lead - uy * baseline, item.Y + uy * run.Lead + ux * baseline};
+
+    TFont face = item.Font;
+    face.SetName(run.Family.empty() ? std::string(GenericFaceName(run.Generic)) : run.Family);
+    TzpLogFont font = face.ToLogFont();
+    font.Height = ToLogical(item.Font.HeightF() * kFine);
+    font.Escapement = font.Orientation = item.Angle * 10;
+    font.OutPrecision = 7;
+    dc.SetFont(font);
+    dc.SetTextColor(ColorToRGB(item.Font.Color()));
+    dc.SetTextAlign(TA_LEFT | TA_BASELINE | TA_NOUPDATECP);
+    dc.SetBkMode(TRANSPARENT);
+    std::vector<std::int32_t> dx;
+    dx.reserve(run.Advances.size());
+    double position = 0;
+    for (const double advance : run.Advances) {
+        const std::int32_t from = ToLogical(position * kFine);
+        position += advance;
+        dx.push_back(ToLogical(position * kFine) - from);
+    }
+    TextOut(item, Fine(origin), run.Text, dx);
+}
+
 
 // ---- Images ----
 

@@ -71,6 +71,13 @@ protected:
     void FinishPageOutput() override;
 
     void RenderTextItem(const TzpTextItem& item) override;
+    // True for engines whose files other programs read as vectors: text
+    // drawn with a face only this process knows is written in its portable
+    // form (Unicode in a family the reader can find) instead.
+    virtual bool WritesPortableText() const { return false; }
+    void RenderPortableText(const TzpTextItem& item);
+    void TextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
+                 const std::vector<std::int32_t>& dx);
     void RenderImageItem(const TzpImageItem& item) override;
     void RenderOtherItem(const TzpDocumentItem& item) override;
     void RenderClipItem(const TzpClipItem& item) override;

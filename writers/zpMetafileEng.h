@@ -22,6 +22,7 @@ protected:
 
     void FinishPageOutput() override;
     int ShowSetupDialog() override { return 1; }
+    bool WritesPortableText() const override { return true; }
 
 private:
     bool FEnhanced;

@@ -45,6 +45,8 @@ std::string SVGAttr(std::string_view name, std::string_view value);
 std::string_view SVGGenericFamily(const TFont& font);
 // The font-family value: the font's family name, quoted, then its generic family.
 std::string SVGFontFamily(const TFont& font);
+// The family list of a portable text run: its family, then its generic one.
+std::string SVGFontFamily(const TzpPortableRun& run);
 
 // The next web address, mail address or drive path in text from position
 // pos on: its text, with pos moved to its start; empty when there is none.
@@ -105,7 +107,10 @@ private:
     // A clipPath of one rectangle; returns its id.
     std::string WriteClipRect(const TzpRectD& rect);
     std::string LinkedText(const std::u16string& line) const;
-    std::string TextPositions(const TzpTextItem& item, double x) const;
+    // One position per character of line (a surrogate pair is one).
+    static std::string TextPositions(std::u16string_view line, const std::vector<double>& advances, double x);
+    // The line's characters at those positions, word by word (links made as LinkedText does).
+    std::string PositionedText(std::u16string_view line, const std::vector<double>& advances, double x) const;
     // The file of an image item, written when no file fits (null: no picture).
     const TzpSVGImageSettings* ImageFileFor(const TzpImageItem& item);
     void SaveImage(const std::string& path, const Bytes& bytes);

@@ -107,6 +107,14 @@ std::string SVGFontFamily(const TFont& font) {
     return family.empty() ? generic : "'" + family + "', " + generic;
 }
 
+std::string SVGFontFamily(const TzpPortableRun& run) {
+    std::string_view generic = "sans-serif";
+    if (run.Generic == TzpGenericFamily::gfSerif) generic = "serif";
+    if (run.Generic == TzpGenericFamily::gfMonospace) generic = "monospace";
+    const std::string family = FamilyName(run.Family);
+    return family.empty() ? std::string(generic) : "'" + family + "', " + std::string(generic);
+}
+
 // ---- Hyperlinks ----
 
 namespace {

@@ -10,11 +10,11 @@ namespace {
 
 bool IsHighSurrogate(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
 
-std::string TextStyle(const TFont& font) {
+std::string TextStyle(const TFont& font, const std::string& family) {
     std::string style;
     if (font.Italic()) style += "font-style: italic; ";
     if (font.Bold()) style += "font-weight: bold; ";
-    style += "font-family: " + SVGFontFamily(font) + "; font-size: " + SVGNumber(std::abs(font.SizeF())) + "pt";
+    style += "font-family: " + family + "; font-size: " + SVGNumber(std::abs(font.SizeF())) + "pt";
     const bool underline = (font.Style() & fsUnderline) != 0;
     const bool strikeOut = (font.Style() & fsStrikeOut) != 0;
     if (underline || strikeOut) {
@@ -57,18 +57,38 @@ std::string TzpSVGEngine::LinkedText(const std::u16string& line) const {
     return out + SVGText(std::u16string_view(line).substr(done));
 }
 
-std::string TzpSVGEngine::TextPositions(const TzpTextItem& item, double x) const {
-    // One position per character (a surrogate pair is one), from the
-    // advances the page gave the item.
-    const std::u16string& line = item.Lines.front();
-    const std::size_t count = std::min(line.size(), item.Advances.size());
+std::string TzpSVGEngine::TextPositions(std::u16string_view line, const std::vector<double>& advances, double x) {
+    const std::size_t count = std::min(line.size(), advances.size());
     std::string positions;
     for (std::size_t i = 0; i < count; ++i) {
         positions += (positions.empty() ? "" : " ") + SVGNumber(x);
-        x += item.Advances[i];
-        if (IsHighSurrogate(line[i]) && i + 1 < count) x += item.Advances[++i];
+        x += advances[i];
+        if (IsHighSurrogate(line[i]) && i + 1 < count) x += advances[++i];
     }
     return positions;
+}
+
+// Each word in a tspan that starts it where the page has it, with the
+// positions of all its characters: readers that take only a first
+// position (librsvg) still keep every word in place, the others place
+// every character.
+std::string TzpSVGEngine::PositionedText(std::u16string_view line, const std::vector<double>& advances,
+                                         double x) const {
+    if (advances.size() < line.size()) return LinkedText(std::u16string(line));
+    std::string out;
+    std::size_t start = 0;
+    while (start < line.size()) {
+        std::size_t end = start;
+        while (end < line.size() && line[end] != u' ') ++end;
+        while (end < line.size() && line[end] == u' ') ++end;
+        const std::vector<double> own(advances.begin() + static_cast<std::ptrdiff_t>(start),
+                                      advances.begin() + static_cast<std::ptrdiff_t>(end));
+        const std::u16string word(line.substr(start, end - start));
+        out += "<tspan" + SVGAttr("x", TextPositions(word, own, x)) + ">" + LinkedText(word) + "</tspan>";
+        for (const double a : own) x += a;
+        start = end;
+    }
+    return out;
 }
 
 void TzpSVGEngine::RenderTextItem(const TzpTextItem& item) {
@@ -92,16 +112,23 @@ void TzpSVGEngine::RenderTextItem(const TzpTextItem& item) {
         WriteRect({shown.X, shown.Y}, {shown.X + extent.cx, shown.Y + extent.cy}, nullptr, &shown.Brush);
     }
 
-    const double size = std::abs(shown.Font.SizeF());
+    // Text drawn with a face only this process knows is written in its
+    // portable form; either way on the baseline the page gave it.
+    const TzpPortableRun* portable = shown.Portable ? &*shown.Portable : nullptr;
+    if (portable && portable->Text.empty()) return;
     std::string text = "<text" + SVGAttr("xml:space", "preserve");
     if (shown.Clipped()) text += SVGAttr("clip-path", "url(#" + WriteClipRect(shown.ClipRect()) + ")");
-    const std::string positions = TextPositions(shown, shown.X);
+    const std::string positions = portable ? TextPositions(portable->Text, portable->Advances, shown.X + portable->Lead)
+                                           : TextPositions(line, shown.Advances, shown.X);
     text += SVGAttr("x", positions.empty() ? SVGNumber(shown.X) : positions);
-    text += SVGAttr("y", SVGNumber(shown.Y + size * shown.Font.PixelsPerInch() / 72));
+    text += SVGAttr("y", SVGNumber(shown.Y + BaselineOffset(shown.Font)));
     if (shown.Angle != 0)
         text += SVGAttr("transform", "rotate(" + std::to_string(360 - shown.Angle) + " " + SVGNumber(shown.X) + " " +
                                          SVGNumber(shown.Y) + ")");
-    text += SVGAttr("style", TextStyle(shown.Font)) + ">" + LinkedText(line) + "</text>\r\n";
+    const std::string family = portable ? SVGFontFamily(*portable) : SVGFontFamily(shown.Font);
+    const std::string content = portable ? PositionedText(portable->Text, portable->Advances, shown.X + portable->Lead)
+                                         : PositionedText(line, shown.Advances, shown.X);
+    text += SVGAttr("style", TextStyle(shown.Font, family)) + ">" + content + "</text>\r\n";
     Write(text);
 }
 

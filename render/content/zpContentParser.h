@@ -33,6 +33,7 @@ class TzpPDFContentStreamParser;
 struct TzpSelectedFont;
 struct TzpDecodedText;
 struct TzpTextRun;
+struct TzpPDFFontObject;
 struct TzpTextShowState;
 
 // A content stream that cannot go on (too few operands, Q without q, ...).
@@ -286,6 +287,7 @@ private:
     void EndStreamFonts();
     // ==== Text showing (zpContentParserText.cpp) ====
     void SetTextFont();
+    void RecordPortableText(const TzpTextRun& run, const TzpPDFFontObject& record);
     void DrawTextRun(const TzpTextRun& run, const TGPFont& font);
     TzpTextRun PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes, TzpDecodedText& decoded);
     TzpTextShowState& Show();

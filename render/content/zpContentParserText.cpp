@@ -266,6 +266,9 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
             const TGPFont symbolFont(&family, FFont->GetSize(), FFont->GetStyle(), UnitPoint);
             DrawTextRun(run, symbolFont);
         } else {
+            const TzpPDFFontObject* record = font.Record.get();
+            if (record && record->FInstalled && font.FaceName == record->FInstalledName)
+                RecordPortableText(run, *record);
             DrawTextRun(run, *FFont);
         }
     }
@@ -287,6 +290,18 @@ TzpTextRun TzpPDFContentStreamParser::PlaceShow(TzpContentOp op, std::string_vie
     // surface draws nothing (0 before any Tf).
     const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
     return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes);
+}
+
+// Text drawn with a program registered from the file is recorded under a
+// name only this process knows, often as the font's codes: a comment
+// before it carries the Unicode and a family other programs can find.
+void TzpPDFContentStreamParser::RecordPortableText(const TzpTextRun& run, const TzpPDFFontObject& record) {
+    TGPGraphics& graphics = Graphics();
+    if (!graphics.Draws() || graphics.RastersDirectly()) return;
+    TzpPortableText portable{run.Text, run.Unicode, record.FPortableFamily, record.FPortableGeneric};
+    if (portable.Unicode.empty())
+        for (const char16_t c : run.Text) portable.Unicode.emplace_back(1, c);
+    if (const auto data = EncodePortableText(portable)) graphics.DeviceContext().GdiComment(*data);
 }
 
 // Draws a run at the origin of the text space: its layout origin one ascent

@@ -116,6 +116,18 @@ TzpBaseFontName ParseBaseFont(std::string_view baseFont) {
     return result;
 }
 
+TzpGenericFamily GenericFamilyOf(std::string_view family, std::optional<std::int64_t> flags) {
+    constexpr std::int64_t kFixedPitch = 1, kSerif = 2;
+    const std::int64_t set = flags.value_or(0);
+    const auto named = [family](std::initializer_list<std::string_view> words) {
+        return std::any_of(words.begin(), words.end(), [family](std::string_view w) { return ContainsNoCase(family, w); });
+    };
+    if ((set & kFixedPitch) || named({"Courier", "Mono", "Typewriter"})) return TzpGenericFamily::gfMonospace;
+    if ((set & kSerif) || (!named({"Sans"}) && named({"Times", "Roman", "Serif", "Georgia", "Garamond", "Palatino"})))
+        return TzpGenericFamily::gfSerif;
+    return TzpGenericFamily::gfSans;
+}
+
 std::string FontFileStem(const TzpBaseFontName& name) {
     return WithoutChars(name.Subset ? std::string_view(name.FullName) : std::string_view(name.Family), "+/");
 }

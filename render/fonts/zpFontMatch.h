@@ -25,6 +25,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -59,6 +60,13 @@ TzpBaseFontName ParseBaseFont(std::string_view baseFont);
 // else the family, each with every "+" and "/" removed
 // ("/ABCDEF+Arial-BoldMT" -> "ABCDEFArial-BoldMT").
 std::string FontFileStem(const TzpBaseFontName& name);
+
+// The generic family a reader should fall back on for a font: monospace or
+// serif when the descriptor's /Flags say so (FixedPitch 1, Serif 2) or the
+// words of its family name do ("Courier", "Mono"; "Times", "Roman",
+// "Serif" without "Sans"), else sans-serif. Producers often leave the
+// flags' Serif bit unset.
+TzpGenericFamily GenericFamilyOf(std::string_view family, std::optional<std::int64_t> flags);
 
 // Drawing-surface style bits: 1 bold, 2 italic.
 std::int32_t FontStyleOf(bool bold, bool italic);

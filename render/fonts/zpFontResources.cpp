@@ -103,6 +103,12 @@ void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject&
     if (!face) return;
     record.FInstalled = true;
     record.FInstalledName = *face;
+    // A family found by the font's own name (the resolver knows installed
+    // and core families, never this document's registrations) draws it
+    // in other programs too.
+    const TzpFaceResolution portable = FResolver.Resolve(name.Family, record.FSubtype, false);
+    if (portable.Matched) record.FPortableFamily = portable.Face;
+    record.FPortableGeneric = GenericFamilyOf(name.Family, pv::IntegerOf(store, descriptor.Lookup("/Flags")));
     if (record.IsType0() || record.FWidths.empty()) return;
     // Subsets often map the font's own codes rather than Unicode: draw what the program has more of.
     const TzpCoverage coverage = CoverageOf(*FEmbedded->Service().Face(*face, false, false), record);

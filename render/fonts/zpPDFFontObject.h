@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/gdi/zpPortableTextComment.h"
 #include "render/fonts/zpFontWidths.h"
 #include "render/fonts/zpPDFEncoding.h"
 
@@ -61,6 +62,10 @@ struct TzpPDFFontObject {
     // subsets often do): draw the codes (plus FDrawCodeBase) with its face.
     bool FDrawCodes = false;
     char16_t FDrawCodeBase = 0;            // 0, or 0xF000 for a symbol cmap
+    // For metafiles read elsewhere: the installed family that draws the
+    // font like its program (empty when none does) and the generic family.
+    std::string FPortableFamily;
+    TzpGenericFamily FPortableGeneric = TzpGenericFamily::gfSans;
     std::shared_ptr<const TzpFontEncoding> FEncoding;  // never null in a loaded record
 
     bool IsType0() const { return FSubtype == "/Type0"; }

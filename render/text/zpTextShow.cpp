@@ -36,6 +36,16 @@ constexpr std::array kCheckSymbols = {
     TzpCheckSymbol{'H', 0xF3},  // star
 };
 
+// The glyph's characters as text: no control characters, no replacement character.
+std::u16string UnicodeOf(const TzpDecodedText& text, const TzpShownGlyph& glyph) {
+    const std::size_t start = std::min<std::size_t>(glyph.TextStart, text.Text.size());
+    const std::size_t length = std::min<std::size_t>(glyph.TextLength, text.Text.size() - start);
+    std::u16string unicode;
+    for (const char16_t c : std::u16string_view(text.Text).substr(start, length))
+        if (c >= 0x20 && c != 0xFFFD) unicode.push_back(c);
+    return unicode;
+}
+
 // The characters a glyph is drawn as.
 void AppendDrawn(const TzpSelectedFont& font, const TzpDecodedText& text, const TzpShownGlyph& glyph, bool drawBytes,
                  std::u16string& out) {
@@ -84,6 +94,7 @@ TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, do
                 run.Advances.back() += advance;
             continue;
         }
+        if (font.DrawCodes && !drawBytes) run.Unicode.push_back(UnicodeOf(text, glyph));
         // Several characters (a ligature's letters) share the advance, one
         // share per code point, given after its last unit.
         const auto pairStart = [&drawn](std::size_t i) {

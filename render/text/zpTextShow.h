@@ -41,6 +41,10 @@ struct TzpTextRun {
     std::vector<double> Advances;  // after each UTF-16 unit of Text
     double Lead = 0;               // from the text position to the first character
     double Advance = 0;            // from the text position to the start of the next string
+    // When the characters drawn are the font's codes: the Unicode text of
+    // each drawn unit (empty where none is known); otherwise empty, the
+    // drawn text being the Unicode text.
+    std::vector<std::u16string> Unicode;
 };
 
 enum class TzpShowMode : std::uint8_t { smRun, smGlyphs };

@@ -170,8 +170,8 @@ TEST(SVGEngine, TextIsEscapedAndItsAddressesBecomeLinks) {
                            "text-decoration: underline; fill: #000000\""),
                   std::string::npos)
             << out;
-        // The baseline: the top plus the size in pixels.
-        EXPECT_NE(out.find("y=\"16.0000\""), std::string::npos) << out;
+        // The baseline: the top plus the face's ascent (Arial's metric twin: 0.905 em of 16 pixels).
+        EXPECT_NE(out.find("y=\"14.5000\""), std::string::npos) << out;
         EXPECT_EQ(out.find("<rect"), std::string::npos) << "a clear background draws nothing";
     }
 }
