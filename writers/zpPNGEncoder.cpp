@@ -1,7 +1,5 @@
 #include "writers/zpPNGEncoder.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -11,64 +9,11 @@
 
 #include "base/zpPDFExceptions.h"
 #include "writers/zpPNGChunks.h"
+#include "writers/zpZlibCompress.h"
 
 namespace tolvane {
 
 namespace {
-
-// Raw image bytes handed to the compressor at a time: a strip of rows that
-// stays in the cache while zlib reads it.
-constexpr std::size_t kStripBytes = std::size_t{128} << 10;
-constexpr std::size_t kDeflateOutBytes = std::size_t{64} << 10;
-constexpr int kCompressionLevel = 9;
-
-// One zlib stream being written; the compressed bytes go to a sink as they come.
-class TzpDeflater {
-public:
-    TzpDeflater() {
-        if (deflateInit(&FStream, kCompressionLevel) != Z_OK) throw EZlibError("deflateInit failed");
-        FOut.resize(kDeflateOutBytes);
-    }
-    ~TzpDeflater() { deflateEnd(&FStream); }
-    TzpDeflater(const TzpDeflater&) = delete;
-    TzpDeflater& operator=(const TzpDeflater&) = delete;
-
-    // Compresses data; with finish set the stream is completed.
-    template <typename Sink>
-    void Compress(std::span<const std::uint8_t> data, bool finish, Sink&& sink) {
-        constexpr std::size_t kMaxIn = std::size_t{1} << 30;  // avail_in is 32-bit
-        do {
-            const std::size_t n = std::min(data.size(), kMaxIn);
-            FStream.next_in = const_cast<Bytef*>(data.data());
-            FStream.avail_in = static_cast<uInt>(n);
-            data = data.subspan(n);
-            const int flush = finish && data.empty() ? Z_FINISH : Z_NO_FLUSH;
-            int status = Z_OK;
-            do {
-                FStream.next_out = FOut.data();
-                FStream.avail_out = static_cast<uInt>(FOut.size());
-                status = deflate(&FStream, flush);
-                if (status == Z_STREAM_ERROR)
-                    throw EZlibError(FStream.msg ? FStream.msg : "deflate failed");
-                const std::size_t produced = FOut.size() - FStream.avail_out;
-                if (produced > 0) sink(std::span<const std::uint8_t>(FOut.data(), produced));
-            } while (FStream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
-        } while (!data.empty());
-    }
-
-private:
-    z_stream FStream{};
-    Bytes FOut;
-};
-
-Bytes CompressWhole(std::span<const std::uint8_t> data) {
-    Bytes out;
-    TzpDeflater deflater;
-    deflater.Compress(data, true, [&out](std::span<const std::uint8_t> piece) {
-        out.insert(out.end(), piece.begin(), piece.end());
-    });
-    return out;
-}
 
 constexpr std::size_t SamplesPerPixel(TzpPNGColorType type) {
     switch (type) {
@@ -208,26 +153,21 @@ void WriteTransparency(TzpPNGChunkWriter& chunks, const TzpPNGTransparency& tran
 void WriteImageData(TzpPNGChunkWriter& chunks, const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings) {
     const TzpRowBuilder build = SelectBuilder(picture.Layout, settings.ColorType);
     const std::size_t rowBytes = 1 + static_cast<std::size_t>(picture.Width) * SamplesPerPixel(settings.ColorType);
-    const std::int32_t stripRows =
-        static_cast<std::int32_t>(std::clamp<std::size_t>(kStripBytes / rowBytes, 1, static_cast<std::size_t>(picture.Height)));
-    Bytes strip(rowBytes * static_cast<std::size_t>(stripRows));
-
+    // The whole picture's rows compressed at once: the compressor finds its
+    // matches over all of them.
+    Bytes rows(rowBytes * static_cast<std::size_t>(picture.Height));
+    const std::uint8_t* end = build(picture, 0, picture.Height, settings.Transparency.Alpha, rows.data());
+    const Bytes compressed = ZlibCompress(std::span<const std::uint8_t>(rows.data(), end));
+    rows = Bytes();
     TzpIDATWriter idat(chunks);
-    TzpDeflater deflater;
-    const auto sink = [&idat](std::span<const std::uint8_t> piece) { idat.Write(piece); };
-    for (std::int32_t first = 0; first < picture.Height; first += stripRows) {
-        const std::int32_t count = std::min(stripRows, picture.Height - first);
-        const std::uint8_t* end = build(picture, first, count, settings.Transparency.Alpha, strip.data());
-        const bool last = first + count >= picture.Height;
-        deflater.Compress(std::span<const std::uint8_t>(strip.data(), end), last, sink);
-    }
+    idat.Write(compressed);
     idat.Finish();
 }
 
 void WriteText(TzpPNGChunkWriter& chunks, std::string_view keyword, const std::u16string& text) {
     const std::string ansi = WideToAnsi(text);
     const Bytes compressed =
-        CompressWhole(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
+        ZlibCompress(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
     Bytes data(keyword.begin(), keyword.end());
     data.push_back(0);  // end of the keyword
     data.push_back(0);  // compression method: zlib

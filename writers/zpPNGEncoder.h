@@ -81,7 +81,7 @@ struct TzpPNGEncodeSettings {
 
 // The whole PNG file. Raises Exception for an empty or inconsistent picture
 // (no rows, a width or height of 0 or more than 2^31 - 1, a stride shorter
-// than a row) and EZlibError when compression fails.
+// than a row) and std::bad_alloc when memory for the compressed data runs out.
 Bytes EncodePNG(const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings, const TzpPNGTexts& texts);
 
 }  // namespace tolvane

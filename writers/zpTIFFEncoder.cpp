@@ -1,6 +1,5 @@
 #include "writers/zpTIFFEncoder.h"
 
-#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +9,7 @@
 
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFLimits.h"
+#include "writers/zpZlibCompress.h"
 
 namespace tolvane {
 
@@ -172,12 +172,7 @@ Bytes EncodeTIFFStrip(const TzpRasterImage& picture, TzpTIFFCompressionType comp
             strip.insert(strip.end(), row.begin(), row.end());
     }
     if (compression != TzpTIFFCompressionType::ctZip) return strip;
-    uLongf size = compressBound(static_cast<uLong>(strip.size()));
-    Bytes packed(size);
-    if (compress2(packed.data(), &size, strip.data(), static_cast<uLong>(strip.size()), 9) != Z_OK)
-        throw std::bad_alloc();  // zlib fails only when it runs out of memory
-    packed.resize(size);
-    return packed;
+    return ZlibCompress(strip);
 }
 
 TzpTIFFRational TIFFResolution(double pixelsPerInch) {
