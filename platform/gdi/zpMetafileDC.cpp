@@ -78,7 +78,7 @@ void TzpMetafileDC::WritePointRecord(std::uint32_t type, TzpPoint point) {
 
 // A clip is written as an intersection with the region, after a reset when
 // another clip is in force: readers such as LibreOffice take every RGN_COPY
-// record for a reset and ignore its region.
+// record for a reset and ignore its region. Called after the mapping is synced.
 void TzpMetafileDC::WriteClip() {
     const TzpDCState& s = State();
     const bool reset = !s.HasClip || (FRecorded.HasClip && FRecorded.Clip != s.Clip);
@@ -89,11 +89,26 @@ void TzpMetafileDC::WriteClip() {
         End(start);
     }
     if (s.HasClip) {
+        // Readers disagree on the region's units: the format's rules make
+        // them device units, LibreOffice maps them by the world transform in
+        // force. Under an identity world transform both read the same.
+        const bool scaled = FRecorded.World != TzpXForm{};
+        if (scaled) {
+            const std::size_t identity = Begin(EMR_MODIFYWORLDTRANSFORM);
+            WriteXForm(FOut, TzpXForm{});
+            FOut.U32(MWT_IDENTITY);
+            End(identity);
+        }
         const std::size_t start = Begin(EMR_EXTSELECTCLIPRGN);
         FOut.U32(static_cast<std::uint32_t>(RgnDataSize(s.Clip)));
         FOut.U32(RGN_AND);
         WriteRgnData(FOut, s.Clip);
         End(start);
+        if (scaled) {
+            const std::size_t back = Begin(EMR_SETWORLDTRANSFORM);
+            WriteXForm(FOut, FRecorded.World);
+            End(back);
+        }
     }
     FRecorded.HasClip = s.HasClip;
     FRecorded.Clip = s.Clip;

@@ -75,7 +75,9 @@ TEST(EmfRecorder, SamplePageRecordsEveryOperationInOrder) {
         EMR_SETPOLYFILLMODE, EMR_POLYPOLYGON16, EMR_POLYPOLYLINE16,
         EMR_POLYBEZIER16, EMR_POLYBEZIERTO16,
         EMR_SAVEDC,
-        EMR_MODIFYWORLDTRANSFORM, EMR_EXTSELECTCLIPRGN, EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT,
+        // A region is recorded under an identity world transform, which is then set back.
+        EMR_MODIFYWORLDTRANSFORM, EMR_MODIFYWORLDTRANSFORM, EMR_EXTSELECTCLIPRGN, EMR_SETWORLDTRANSFORM,
+        EMR_EXTCREATEFONTINDIRECTW, EMR_SELECTOBJECT,
         EMR_SETTEXTCOLOR, EMR_SETBKMODE, EMR_SETTEXTALIGN, EMR_EXTTEXTOUTW,
         EMR_RESTOREDC, EMR_DELETEOBJECT,
         EMR_STRETCHDIBITS,
@@ -450,10 +452,12 @@ TEST(EmfPlayer, PlayingIntoARecorderRecordsTheSameDrawing) {
             worlds.push_back(ReadXForm(f));
         }
     }
-    ASSERT_EQ(worlds.size(), 3u);
+    // (the second sets it back after the clip region, recorded under the identity).
+    ASSERT_EQ(worlds.size(), 4u);
     EXPECT_EQ(worlds[0], (TzpXForm{1.25f, 0, 0, 1.25f, 60, 200}));
-    EXPECT_EQ(worlds[1], (TzpXForm{0.5f, 0, 0, 0.5f, 0, 0}));
-    EXPECT_EQ(worlds[2], TzpXForm{});
+    EXPECT_EQ(worlds[1], worlds[0]);
+    EXPECT_EQ(worlds[2], (TzpXForm{0.5f, 0, 0, 0.5f, 0, 0}));
+    EXPECT_EQ(worlds[3], TzpXForm{});
     EXPECT_EQ(again.Header().Bounds, original.Header().Bounds);
 }
 
