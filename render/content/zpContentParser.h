@@ -24,12 +24,14 @@
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/gdiplus/zpGPPath.h"
 #include "render/content/zpGraphicalState.h"
+#include "render/content/zpPDFFunction.h"
 
 namespace tolvane {
 
 class TzpExProPDFDocument;
 class TzpPageRun;
 class TzpPDFContentStreamParser;
+class TzpShading;
 struct TzpSelectedFont;
 struct TzpDecodedText;
 struct TzpTextRun;
@@ -186,6 +188,8 @@ public:
     const TzpColorSpaceFlags& StrokeSpace() const { return FStrokeSpace; }
     bool Separation() const { return FSeparation; }
     bool PatternOperands() const { return FPatternOperands; }
+    const TzpPDFObject* FillPattern() const { return FFillPattern; }
+    const TzpPDFObject* StrokePattern() const { return FStrokePattern; }
     float LineWidth() const { return FLineWidth; }
     const std::string& Dash() const { return FDash; }
     std::optional<float> Flatness() const { return FFlatnessSet ? std::optional<float>(FFlatness) : std::nullopt; }
@@ -263,6 +267,29 @@ private:
     // form's own resources first, then the page's; null when neither has it.
     TzpPDFObject* LookupResource(std::string_view category, const std::string& name) const;
 
+    // ---- shadings and patterns (zpContentParserShading.cpp, zpContentParserPattern.cpp) ----
+    // sh: the named shading over the whole clip.
+    void ShadeClip();
+    // scn / SCN in a Pattern space: the pattern (and, for an uncoloured
+    // one, the colour of its cells); false when the operands name none.
+    bool SetPatternColor(bool stroke);
+    // Pattern spaces: cs / CS named one (true), or another space (false).
+    void SelectPatternSpace(bool stroke, const std::string& name);
+    // Fills the path with the fill pattern, inside the current clip.
+    void FillWithPattern(TGPFillMode mode);
+    // Paints a pattern over the current clip: a shading pattern's shading,
+    // or a tiling pattern's cells.
+    void PaintPattern(const TzpPDFObject* pattern, bool stroke);
+    // Paints a shading over the current clip; shadingToUser maps its space
+    // into the flipped world space of the page base (pattern) or of the
+    // current transform (sh).
+    void PaintShadingInClip(const TzpShading& shading, const TzpAffine& shadingToDevice, bool background);
+    void PaintTilingCells(const TzpPDFStreamObject& pattern, bool stroke);
+    // The page base's flipped space to device pixels.
+    TzpAffine BaseToDevice();
+    // The function source of the document (store and stream decoder).
+    TzpFunctionSource FunctionSource() const;
+
     // ---- XObjects (zpContentParserXObjects.cpp) ----
     void InvokeXObject();
     void RunForm(const TzpPDFStreamObject& form);
@@ -337,6 +364,17 @@ private:
     TzpColorSpaceFlags FStrokeSpace;
     bool FSeparation = false;
     bool FPatternOperands = false;
+    // The pattern fills and strokes paint with (null: their colour), and
+    // whether cs / CS last selected a Pattern space, with its underlying
+    // space for uncoloured patterns.
+    const TzpPDFObject* FFillPattern = nullptr;
+    const TzpPDFObject* FStrokePattern = nullptr;
+    const TzpPDFObject* FFillPatternSpace = nullptr;
+    const TzpPDFObject* FStrokePatternSpace = nullptr;
+    bool FFillPatternSelected = false;
+    bool FStrokePatternSelected = false;
+    // The cell of an uncoloured tiling pattern: its colour operators change nothing.
+    bool FColorsFixed = false;
     double FFillAlpha = 1;
     double FStrokeAlpha = 1;
     TzpMatrix6 FCTM{1, 0, 0, 1, 0, 0};

@@ -91,6 +91,10 @@ void TzpPDFContentStreamParser::ClosePath() {
 // ---- painting ----
 
 void TzpPDFContentStreamParser::Fill(TGPFillMode mode) {
+    if (FFillPattern) {
+        FillWithPattern(mode);
+        return;
+    }
     FPath.SetFillMode(mode);
     Graphics().FillPath(FBrush.get(), &FPath);
 }
