@@ -277,6 +277,9 @@ private:
     void SelectPatternSpace(bool stroke, const std::string& name);
     // Fills the path with the fill pattern, inside the current clip.
     void FillWithPattern(TGPFillMode mode);
+    // Strokes the path with the stroke pattern: the pattern painted inside
+    // the outline the pen's stroke covers.
+    void StrokeWithPattern();
     // Paints a pattern over the current clip: a shading pattern's shading,
     // or a tiling pattern's cells.
     void PaintPattern(const TzpPDFObject* pattern, bool stroke);

@@ -101,6 +101,10 @@ void TzpPDFContentStreamParser::Fill(TGPFillMode mode) {
 
 void TzpPDFContentStreamParser::Stroke() {
     ApplyDash();
+    if (FStrokePattern) {
+        StrokeWithPattern();
+        return;
+    }
     Graphics().DrawPath(FPen.get(), &FPath);
 }
 

@@ -116,6 +116,22 @@ void TzpPDFContentStreamParser::FillWithPattern(TGPFillMode mode) {
     PaintPattern(FFillPattern, false);
 }
 
+void TzpPDFContentStreamParser::StrokeWithPattern() {
+    TGPGraphics& graphics = Graphics();
+    if (!graphics.Draws()) return;
+    // A stroke thinner than a device pixel is drawn in the pattern's colour.
+    if (FPen->GetWidth() * graphics.WorldToDevice().MeanScale() < 1.5) {
+        graphics.DrawPath(FPen.get(), &FPath);
+        return;
+    }
+    const TzpStateScope scope(graphics);
+    if (!scope.Saved()) return;
+    const std::unique_ptr<TGPGraphicsPath> outline = FPath.Clone();
+    outline->Widen(FPen.get());
+    graphics.SetClip(outline.get(), CombineModeIntersect);
+    PaintPattern(FStrokePattern, true);
+}
+
 void TzpPDFContentStreamParser::PaintPattern(const TzpPDFObject* pattern, bool stroke) {
     const TzpFunctionSource source = FunctionSource();
     const TzpPDFObject* resolved = pdfvalues::Resolve(source.Store, pattern);
