@@ -53,6 +53,10 @@ inline constexpr int kMaxCalculatorStack = 100;
 inline constexpr std::int64_t kMaxMeshTriangles = 1'000'000;
 inline constexpr std::int64_t kMaxShadingPixels = std::int64_t{1} << 25;
 inline constexpr std::int64_t kMaxPatternCells = 20'000;
+// A pattern with more cells is drawn as an image of one cell repeated: the
+// pixels of that cell, and the patterns nested in such cells.
+inline constexpr std::int64_t kMaxPatternCellPixels = std::int64_t{1} << 22;
+inline constexpr int kMaxPatternNesting = 8;
 
 // "Limit exceeded: <what> (limit <n>)".
 inline std::string LimitMessage(const char* what, long long limit) {

@@ -65,6 +65,7 @@ void TzpPDFContentStreamParser::InheritState(const TzpPDFContentStreamParser& in
     FFillPatternSpace = invoker.FFillPatternSpace;
     FStrokePatternSpace = invoker.FStrokePatternSpace;
     FFillPatternSelected = invoker.FFillPatternSelected;
+    FPatternDepth = invoker.FPatternDepth;
     FStrokePatternSelected = invoker.FStrokePatternSelected;
     FText = invoker.FText;
     InheritTextShow(invoker);

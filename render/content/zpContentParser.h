@@ -21,6 +21,7 @@
 #include "pdf/zpMemoryStream.h"
 #include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjects.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/gdiplus/zpGPPath.h"
 #include "render/content/zpGraphicalState.h"
@@ -101,6 +102,24 @@ struct TzpShownText {
 // Told of every show of the parser it is given to, before the show draws;
 // the parser's state (font, spacing, colour) is that of the show. Text
 // extraction is one.
+// An image over the clip: its device rectangle, its size in pixels and the
+// mapping of its pixels to device pixels.
+struct TzpClipImageArea {
+    TzpRect Rect;
+    int Width = 0, Height = 0;
+    TzpAffine PixelToDevice;
+};
+
+// A tiling pattern's cell: its /BBox, steps, paint type and the pattern
+// space's mapping to device pixels.
+struct TzpTilingCell {
+    std::array<double, 4> Box{};  // x0 y0 x1 y1, ordered
+    double XStep = 0, YStep = 0;
+    bool Uncoloured = false;
+    TzpAffine Matrix;    // /Matrix
+    TzpAffine ToDevice;  // pattern space to device pixels
+};
+
 class TzpTextShowObserver {
 public:
     virtual ~TzpTextShowObserver() = default;
@@ -287,6 +306,18 @@ private:
     // into the flipped world space of the page base (pattern) or of the
     // current transform (sh).
     void PaintShadingInClip(const TzpShading& shading, const TzpAffine& shadingToDevice, bool background);
+    // The device rectangle of the clip (within limit) and the size of an
+    // image over it at the output's resolution; none when nothing shows.
+    std::optional<TzpClipImageArea> ClipImageArea(const std::optional<TzpRect>& limit);
+    // Draws an image (transparent where it paints nothing) onto a device
+    // rectangle, through the clip.
+    void DrawClipImage(TzpRasterImage image, const TzpRect& area);
+    // A tiling pattern with too many cells to run one by one: one cell run
+    // into pixels, repeated over the clip as an image.
+    void PaintTilingImage(const TzpPDFStreamObject& pattern, const TzpTilingCell& cell, bool stroke);
+    // Sets up the parser of one cell of a tiling pattern (all but its place).
+    void PrepareCell(TzpPDFContentStreamParser& parser, const TzpPDFStreamObject& pattern, const TzpTilingCell& cell,
+                     bool stroke) const;
     void PaintTilingCells(const TzpPDFStreamObject& pattern, bool stroke);
     // The page base's flipped space to device pixels.
     TzpAffine BaseToDevice();
@@ -378,6 +409,8 @@ private:
     bool FStrokePatternSelected = false;
     // The cell of an uncoloured tiling pattern: its colour operators change nothing.
     bool FColorsFixed = false;
+    // Tiling patterns whose cells this stream runs in (drawn as images).
+    int FPatternDepth = 0;
     double FFillAlpha = 1;
     double FStrokeAlpha = 1;
     TzpMatrix6 FCTM{1, 0, 0, 1, 0, 0};

@@ -157,30 +157,33 @@ void TzpPDFContentStreamParser::PaintTilingCells(const TzpPDFStreamObject& patte
     TGPGraphics& graphics = Graphics();
     const TzpPDFObjectStore* store = &FDocument->Store();
     const TzpPDFDictObject& dict = *pattern.Dict;
-    std::array<double, 4> box{};
     const TzpPDFArrayObject* bbox = pdfvalues::ArrayOf(store, dict.Lookup("/BBox"));
     if (!bbox || bbox->Count() < 4) return;
-    for (int i = 0; i < 4; ++i) box[static_cast<std::size_t>(i)] = pdfvalues::NumberOf(store, bbox->Item(i)).value_or(0);
-    const double xStep = std::fabs(pdfvalues::NumberOf(store, dict.Lookup("/XStep")).value_or(0));
-    const double yStep = std::fabs(pdfvalues::NumberOf(store, dict.Lookup("/YStep")).value_or(0));
-    const bool uncoloured = pdfvalues::IntegerOf(store, dict.Lookup("/PaintType")).value_or(1) == 2;
-    if (!(xStep > 0) || !(yStep > 0) || graphics.IsClipEmpty()) return;
+    double b[4];
+    for (int i = 0; i < 4; ++i) b[i] = pdfvalues::NumberOf(store, bbox->Item(i)).value_or(0);
+    TzpTilingCell cell;
+    cell.Box = {std::min(b[0], b[2]), std::min(b[1], b[3]), std::max(b[0], b[2]), std::max(b[1], b[3])};
+    cell.XStep = std::fabs(pdfvalues::NumberOf(store, dict.Lookup("/XStep")).value_or(0));
+    cell.YStep = std::fabs(pdfvalues::NumberOf(store, dict.Lookup("/YStep")).value_or(0));
+    cell.Uncoloured = pdfvalues::IntegerOf(store, dict.Lookup("/PaintType")).value_or(1) == 2;
+    cell.Matrix = PatternMatrix(store, dict);
+    cell.ToDevice = Multiply(cell.Matrix, Multiply(kFlip, BaseToDevice()));
+    if (!(cell.XStep > 0) || !(cell.YStep > 0) || graphics.IsClipEmpty() || !cell.ToDevice.IsInvertible()) return;
 
     // The cells that meet the clip: its device bounds in pattern space.
-    const TzpAffine matrix = PatternMatrix(store, dict);
-    const TzpAffine toDevice = Multiply(matrix, Multiply(kFlip, BaseToDevice()));
-    if (!toDevice.IsInvertible()) return;
     TzpRect area = graphics.DeviceContext().DeviceRect();
     if (const std::optional<TzpRegion> clip = graphics.ClipRegion()) area = RegionBounds(*clip);
     if (area.IsEmpty()) return;
-    const TzpBoundsD space = MapRectBounds(toDevice.Inverted(), area.left, area.top, area.right, area.bottom);
-    const double x0 = std::min(box[0], box[2]), x1 = std::max(box[0], box[2]);
-    const double y0 = std::min(box[1], box[3]), y1 = std::max(box[1], box[3]);
-    const double iFirst = std::floor((space.left - x1) / xStep), iLast = std::ceil((space.right - x0) / xStep);
-    const double jFirst = std::floor((space.top - y1) / yStep), jLast = std::ceil((space.bottom - y0) / yStep);
+    const TzpBoundsD space = MapRectBounds(cell.ToDevice.Inverted(), area.left, area.top, area.right, area.bottom);
+    const double iFirst = std::floor((space.left - cell.Box[2]) / cell.XStep);
+    const double iLast = std::ceil((space.right - cell.Box[0]) / cell.XStep);
+    const double jFirst = std::floor((space.top - cell.Box[3]) / cell.YStep);
+    const double jLast = std::ceil((space.bottom - cell.Box[1]) / cell.YStep);
     const double cells = (iLast - iFirst + 1) * (jLast - jFirst + 1);
-    if (!std::isfinite(cells) || cells > static_cast<double>(kMaxPatternCells))
-        throw ELimitExceeded(LimitMessage("tiling pattern cells in one fill", kMaxPatternCells));
+    if (!std::isfinite(cells) || cells > static_cast<double>(kMaxPatternCells)) {
+        PaintTilingImage(pattern, cell, stroke);
+        return;
+    }
 
     // A pattern whose cells paint the pattern itself is not run again.
     if (!run.EnterForm(&pattern)) return;
@@ -188,33 +191,42 @@ void TzpPDFContentStreamParser::PaintTilingCells(const TzpPDFStreamObject& patte
         TzpPageRun& Run;
         ~TzpLeave() { Run.LeaveForm(); }
     } leave{run};
-    const TzpPDFDictObject* resources = pdfvalues::DictOf(store, dict.Lookup("/Resources"));
-    const TzpPDFDictObject* fonts = resources ? pdfvalues::DictOf(store, resources->Lookup("/Font")) : nullptr;
     const auto content = run.FormContent(pattern);
     const TGPMatrix base(FGeometry.Base);
+    const TzpAffine& m = cell.Matrix;
     for (double j = jFirst; j <= jLast; ++j)
         for (double i = iFirst; i <= iLast; ++i) {
             run.ChargeXObject();
             const TzpStateScope scope(graphics);
             graphics.SetTransform(&base);
-            TzpPDFContentStreamParser cell(*content);
-            const double tx = i * xStep, ty = j * yStep;
-            cell.SetFormMatrix({ToSingle(matrix.m11), ToSingle(matrix.m12), ToSingle(matrix.m21), ToSingle(matrix.m22),
-                                ToSingle(tx * matrix.m11 + ty * matrix.m21 + matrix.dx),
-                                ToSingle(tx * matrix.m12 + ty * matrix.m22 + matrix.dy)});
-            cell.SetFormBBox(box);
-            cell.SetStreamFonts(fonts);
-            cell.SetFormDict(&dict);
-            cell.SetPage(FPageNo, FGeometry);
-            cell.InheritState(*this);
-            // The cell starts without the pattern it paints; an uncoloured
-            // one is drawn in the colour given with it.
-            cell.FFillPattern = cell.FStrokePattern = nullptr;
-            cell.FColorsFixed = uncoloured;
-            if (uncoloured) cell.FPen->SetColor(stroke ? FPen->PaintColor() : FBrush->PaintColor());
-            if (uncoloured) cell.FBrush->SetColor(stroke ? FPen->PaintColor() : FBrush->PaintColor());
-            cell.RenderContent(run, TzpContentMode::cmForm);
+            TzpPDFContentStreamParser parser(*content);
+            const double tx = i * cell.XStep, ty = j * cell.YStep;
+            parser.SetFormMatrix({ToSingle(m.m11), ToSingle(m.m12), ToSingle(m.m21), ToSingle(m.m22),
+                                  ToSingle(tx * m.m11 + ty * m.m21 + m.dx), ToSingle(tx * m.m12 + ty * m.m22 + m.dy)});
+            PrepareCell(parser, pattern, cell, stroke);
+            parser.RenderContent(run, TzpContentMode::cmForm);
         }
+}
+
+void TzpPDFContentStreamParser::PrepareCell(TzpPDFContentStreamParser& parser, const TzpPDFStreamObject& pattern,
+                                            const TzpTilingCell& cell, bool stroke) const {
+    const TzpPDFObjectStore* store = &FDocument->Store();
+    const TzpPDFDictObject& dict = *pattern.Dict;
+    const TzpPDFDictObject* resources = pdfvalues::DictOf(store, dict.Lookup("/Resources"));
+    parser.SetFormBBox(cell.Box);
+    parser.SetStreamFonts(resources ? pdfvalues::DictOf(store, resources->Lookup("/Font")) : nullptr);
+    parser.SetFormDict(&dict);
+    parser.SetPage(FPageNo, FGeometry);
+    parser.InheritState(*this);
+    // The cell starts without the pattern it paints; an uncoloured one is
+    // drawn in the colour given with it.
+    parser.FFillPattern = parser.FStrokePattern = nullptr;
+    parser.FColorsFixed = cell.Uncoloured;
+    if (cell.Uncoloured) {
+        const TARGB color = stroke ? FPen->PaintColor() : FBrush->PaintColor();
+        parser.FPen->SetColor(color);
+        parser.FBrush->SetColor(color);
+    }
 }
 
 }  // namespace tolvane

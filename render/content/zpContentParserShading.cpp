@@ -77,36 +77,31 @@ void TzpPDFContentStreamParser::ShadeClip() {
     PaintShadingInClip(*shading, Multiply(kFlip, Graphics().WorldToDevice()), false);
 }
 
-void TzpPDFContentStreamParser::PaintShadingInClip(const TzpShading& shading, const TzpAffine& shadingToDevice,
-                                                   bool background) {
+std::optional<TzpClipImageArea> TzpPDFContentStreamParser::ClipImageArea(const std::optional<TzpRect>& limit) {
     TGPGraphics& graphics = Graphics();
-    if (!graphics.Draws() || graphics.IsClipEmpty() || !shadingToDevice.IsInvertible()) return;
+    if (!graphics.Draws() || graphics.IsClipEmpty()) return std::nullopt;
     TzpRect area = graphics.DeviceContext().DeviceRect();
     if (const std::optional<TzpRegion> clip = graphics.ClipRegion()) area = Intersect(area, RegionBounds(*clip));
-    if (shading.BBox) area = Intersect(area, BoxBounds(*shading.BBox, shadingToDevice));
-    if (area.IsEmpty()) return;
+    if (limit) area = Intersect(area, *limit);
+    if (area.IsEmpty()) return std::nullopt;
 
     // As many pixels per device pixel as the output has, within the limits.
     const double output = FDocument->OutputResolution();
     double density = graphics.RastersDirectly() || output <= 0 ? 1.0 : output / graphics.DpiX();
     density = std::clamp(density, 1.0, kMaxDensity);
     const double devicePixels = static_cast<double>(area.Width()) * area.Height();
-    density = std::max(1.0, std::min(density, std::sqrt(static_cast<double>(kMaxShadingPixels) / devicePixels)));
+    density = std::min(density, std::sqrt(static_cast<double>(kMaxShadingPixels) / devicePixels));
     const int w = std::max(1, static_cast<int>(std::lround(area.Width() * density)));
     const int h = std::max(1, static_cast<int>(std::lround(area.Height() * density)));
-    if (static_cast<double>(w) * h > static_cast<double>(kMaxShadingPixels) * 1.01)
-        throw ELimitExceeded(LimitMessage("pixels of a shading", kMaxShadingPixels));
-
-    TzpRasterImage image(w, h, TzpRasterFormat::rfARGB32);
-    if (image.IsNull()) return;
-    const TzpRGBBytes bg = background && shading.Background ? *shading.Background : TzpRGBBytes{};
-    image.Fill(background && shading.Background ? MakePixel(bg.R, bg.G, bg.B) : 0);
     const double kx = static_cast<double>(area.Width()) / w, ky = static_cast<double>(area.Height()) / h;
-    const TzpAffine pixelToDevice{kx, 0, 0, ky, static_cast<double>(area.left), static_cast<double>(area.top)};
-    PaintShading(shading, Multiply(pixelToDevice, shadingToDevice.Inverted()), image);
+    return TzpClipImageArea{area, w, h,
+                            {kx, 0, 0, ky, static_cast<double>(area.left), static_cast<double>(area.top)}};
+}
 
+void TzpPDFContentStreamParser::DrawClipImage(TzpRasterImage image, const TzpRect& area) {
     // The image onto the unit square of a world transform that puts that
     // square on the device rectangle.
+    TGPGraphics& graphics = Graphics();
     const TzpTransformScope scope(graphics);
     graphics.ResetTransform();
     const TzpAffine worldToDevice = graphics.WorldToDevice();
@@ -116,11 +111,26 @@ void TzpPDFContentStreamParser::PaintShadingInClip(const TzpShading& shading, co
     graphics.SetTransform(&world);
     TzpPDFImageItem item;
     item.Kind = TzpImageKind::ikDecoded;
+    item.Width = image.Width();
+    item.Height = image.Height();
     item.Bitmap = std::move(image);
-    item.Width = w;
-    item.Height = h;
     item.Interpolate = true;
     PaintImageItem(graphics, item, FBrush->PaintColor(), FFillAlpha);
+}
+
+void TzpPDFContentStreamParser::PaintShadingInClip(const TzpShading& shading, const TzpAffine& shadingToDevice,
+                                                   bool background) {
+    if (!shadingToDevice.IsInvertible()) return;
+    std::optional<TzpRect> limit;
+    if (shading.BBox) limit = BoxBounds(*shading.BBox, shadingToDevice);
+    const std::optional<TzpClipImageArea> area = ClipImageArea(limit);
+    if (!area) return;
+    TzpRasterImage image(area->Width, area->Height, TzpRasterFormat::rfARGB32);
+    if (image.IsNull()) return;
+    const TzpRGBBytes bg = background && shading.Background ? *shading.Background : TzpRGBBytes{};
+    image.Fill(background && shading.Background ? MakePixel(bg.R, bg.G, bg.B) : 0);
+    PaintShading(shading, Multiply(area->PixelToDevice, shadingToDevice.Inverted()), image);
+    DrawClipImage(std::move(image), area->Rect);
 }
 
 }  // namespace tolvane

@@ -148,32 +148,33 @@ TEST(ShadingRender, TriangleMeshInterpolatesItsCorners) {
     ExpectColor(page, 150, 50, 255, 255, 255);
 }
 
-TEST(ShadingRender, HostileShadingsAndPatternsEndWithALimit) {
-    struct TzpCase {
-        const char* Name;
-        std::string Content;
-        std::map<int, std::pair<std::string, std::string>> Streams;
-        const char* Error;
+TEST(ShadingRender, MeshBeyondItsLimitEndsThePage) {
+    // A million Coons patches (all zero bits) would make 2 million triangles.
+    const TzpRendered page = Render(
+        "/Tri sh", {{17, {"/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 1 /BitsPerComponent 1 "
+                          "/BitsPerFlag 2 /Decode [0 1 0 1 0 1 0 1 0 1] /Filter /FlateDecode",
+                          test::Deflate(std::string(5'500'000, '\0'))}}});
+    EXPECT_EQ(page.Error, "Limit exceeded: triangles of a mesh shading (limit 1000000)");
+}
+
+TEST(ShadingRender, TooManyCellsAreDrawnAsAnImageOfOneCell) {
+    // At a 0.05-point step (4 million cells over the square) one cell's
+    // pixels are repeated; at a thousandth of a point the page still ends.
+    const std::string square = "/Pattern cs /T1 scn 0 0 20 20 re f";
+    const auto pattern = [](const char* step) {
+        return std::map<int, std::pair<std::string, std::string>>{
+            {13, {std::string("/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 1 1] /XStep 1 /YStep 1 ") +
+                      "/Resources << >> /Matrix [" + step + " 0 0 " + step + " 0 0]",
+                  "0 0 1 rg 0 0 0.5 1 re f"}}};
     };
-    const TzpCase cases[] = {
-        {"a cell of a thousandth of a point",
-         "/Pattern cs /T1 scn 0 0 100 100 re f",
-         {{13, {"/PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 0.001 0.001] /XStep 0.001 /YStep 0.001 "
-                "/Resources << >>",
-                kCell}}},
-         "Limit exceeded: tiling pattern cells in one fill"},
-        {"a million Coons patches",
-         "/Tri sh",
-         {{17, {"/ShadingType 6 /ColorSpace /DeviceRGB /BitsPerCoordinate 1 /BitsPerComponent 1 /BitsPerFlag 2 "
-                "/Decode [0 1 0 1 0 1 0 1 0 1] /Filter /FlateDecode",
-                test::Deflate(std::string(5'500'000, '\0'))}}},
-         "Limit exceeded: triangles of a mesh shading"},
-    };
-    for (const TzpCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TzpRendered page = Render(c.Content, c.Streams);
-        EXPECT_NE(page.Error.find(c.Error), std::string::npos) << page.Error;
-    }
+    const TzpRendered fine = Render("/Pattern cs /T1 scn 0 0 100 100 re f", pattern("0.05"));
+    EXPECT_EQ(fine.Error, "");
+    // Half of each cell is blue: the picture averages to a mid blue.
+    const QRgb c = PixelAt(fine.Direct, 50, 150);
+    EXPECT_LT(qRed(c), 250);
+    EXPECT_GT(qBlue(c), 200);
+    const TzpRendered tiny = Render(square, pattern("0.001"));
+    EXPECT_EQ(tiny.Error, "");
 }
 
 TEST(ShadingRender, PatternThatPaintsItselfIsDrawnOnce) {
