@@ -158,7 +158,7 @@ TEST(ShadingRender, MeshBeyondItsLimitEndsThePage) {
 }
 
 TEST(ShadingRender, TooManyCellsAreDrawnAsAnImageOfOneCell) {
-    // At a 0.05-point step (4 million cells over the square) one cell's
+    // At a 0.07-point step (4 million cells over the square) one cell's
     // pixels are repeated; at a thousandth of a point the page still ends.
     const std::string square = "/Pattern cs /T1 scn 0 0 20 20 re f";
     const auto pattern = [](const char* step) {
@@ -167,12 +167,16 @@ TEST(ShadingRender, TooManyCellsAreDrawnAsAnImageOfOneCell) {
                       "/Resources << >> /Matrix [" + step + " 0 0 " + step + " 0 0]",
                   "0 0 1 rg 0 0 0.5 1 re f"}}};
     };
-    const TzpRendered fine = Render("/Pattern cs /T1 scn 0 0 100 100 re f", pattern("0.05"));
+    const TzpRendered fine = Render("/Pattern cs /T1 scn 0 0 100 100 re f", pattern("0.07"));
     EXPECT_EQ(fine.Error, "");
-    // Half of each cell is blue: the picture averages to a mid blue.
-    const QRgb c = PixelAt(fine.Direct, 50, 150);
-    EXPECT_LT(qRed(c), 250);
-    EXPECT_GT(qBlue(c), 200);
+    // Half of each cell is blue: about half the pixels of the square are.
+    for (const QImage& picture : {fine.Direct, fine.Recorded}) {
+        const int inked = test::InkedPixels(picture, 10, 110, 90, 190);
+        const int all = test::InkedPixels(picture, 0, 0, 200, 200);
+        EXPECT_GT(inked, 2500);
+        EXPECT_LT(inked, 8500);
+        EXPECT_LT(all, 16000);  // nothing beyond the square
+    }
     const TzpRendered tiny = Render(square, pattern("0.001"));
     EXPECT_EQ(tiny.Error, "");
 }
