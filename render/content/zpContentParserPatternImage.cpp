@@ -72,9 +72,13 @@ void TzpPDFContentStreamParser::PaintTilingImage(const TzpPDFStreamObject& patte
             toPattern.Map(x + 0.5, y + 0.5, u, v);
             const double a = (u - cell.Box[0]) / cell.XStep, b = (v - cell.Box[1]) / cell.YStep;
             const double fa = a - std::floor(a), fb = b - std::floor(b);
+            if (!std::isfinite(fa) || !std::isfinite(fb)) {
+                row[x] = 0;
+                continue;
+            }
             const int tx = std::clamp(static_cast<int>(fa * cw), 0, cw - 1);
             const int ty = std::clamp(static_cast<int>((1 - fb) * ch), 0, ch - 1);
-            row[x] = std::isfinite(fa) && std::isfinite(fb) ? tile.ConstRow(ty)[tx] : 0;
+            row[x] = tile.ConstRow(ty)[tx];
         }
     }
     DrawClipImage(std::move(image), area->Rect);

@@ -26,7 +26,8 @@ std::vector<TzpPixel> ColorTable(const TzpShading& shading) {
 }
 
 TzpPixel FromTable(const std::vector<TzpPixel>& table, double s) {
-    const int i = static_cast<int>(std::lround(std::clamp(s, 0.0, 1.0) * (kTableSize - 1)));
+    const double at = std::isfinite(s) ? std::clamp(s, 0.0, 1.0) : 0.0;
+    const int i = static_cast<int>(std::lround(at * (kTableSize - 1)));
     return table[static_cast<std::size_t>(i)];
 }
 
@@ -118,10 +119,12 @@ void PaintTriangle(const TzpShading& sh, const TzpMeshTriangle& tri, const TzpAf
     for (int i = 0; i < 3; ++i) toPixel.Map(tri.V[static_cast<std::size_t>(i)].X, tri.V[static_cast<std::size_t>(i)].Y, px[i], py[i]);
     const double area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
     if (!std::isfinite(area) || std::fabs(area) < 1e-12) return;
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({px[0], px[1], px[2]}))));
-    const int x1 = std::min(image.Width() - 1, static_cast<int>(std::ceil(std::max({px[0], px[1], px[2]}))));
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({py[0], py[1], py[2]}))));
-    const int y1 = std::min(image.Height() - 1, static_cast<int>(std::ceil(std::max({py[0], py[1], py[2]}))));
+    // The bounds within the image (corners far outside it included).
+    const auto within = [](double v, int size) { return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(size))); };
+    const int x0 = std::max(0, within(std::floor(std::min({px[0], px[1], px[2]})), image.Width()));
+    const int x1 = std::min(image.Width() - 1, within(std::ceil(std::max({px[0], px[1], px[2]})), image.Width()));
+    const int y0 = std::max(0, within(std::floor(std::min({py[0], py[1], py[2]})), image.Height()));
+    const int y1 = std::min(image.Height() - 1, within(std::ceil(std::max({py[0], py[1], py[2]})), image.Height()));
     const TzpMeshVertex* corner = tri.V.data();
     // A pixel whose centre is on an edge belongs to both triangles; a small
     // tolerance closes the seams rounding would leave between them.
