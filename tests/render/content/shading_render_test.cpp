@@ -103,6 +103,15 @@ TEST(ShadingRender, ShadingPatternFillsTheShapeInPageSpace) {
     }
 }
 
+TEST(ShadingRender, StrokeWithAShadingPatternPaintsTheStrokeOutline) {
+    const TzpRendered page = Render("/Pattern CS /P0 SCN 10 w 50 100 m 150 100 l S");
+    EXPECT_EQ(page.Error, "");
+    ExpectColor(page, 56, 100, 184, 0, 71);
+    ExpectColor(page, 144, 101, 71, 0, 184);
+    ExpectColor(page, 100, 90, 255, 255, 255);  // beyond half the width
+    ExpectColor(page, 160, 100, 255, 255, 255);  // beyond the flat cap
+}
+
 TEST(ShadingRender, PatternColourGoesBackWithTheGraphicsState) {
     const TzpRendered page = Render("0 1 0 rg q /Pattern cs /P0 scn Q 0 0 20 20 re f");
     ExpectColor(page, 10, 190, 0, 255, 0);
