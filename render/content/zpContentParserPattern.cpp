@@ -22,11 +22,6 @@ namespace {
 
 constexpr TzpAffine kFlip{1, 0, 0, -1, 0, 0};
 
-// Beyond this many cells in one fill, one cell run into pixels and repeated
-// is much cheaper than running every cell, and as exact at the output's
-// resolution; below it the cells stay vectors.
-constexpr double kMaxCellsRun = 1000;
-
 float ToSingle(double v) { return static_cast<float>(std::clamp(v, -3.4e38, 3.4e38)); }
 
 // A pattern's /Matrix (identity when absent or short).
@@ -185,7 +180,7 @@ void TzpPDFContentStreamParser::PaintTilingCells(const TzpPDFStreamObject& patte
     const double jFirst = std::floor((space.top - cell.Box[3]) / cell.YStep);
     const double jLast = std::ceil((space.bottom - cell.Box[1]) / cell.YStep);
     const double cells = (iLast - iFirst + 1) * (jLast - jFirst + 1);
-    if (!std::isfinite(cells) || cells > std::min(kMaxCellsRun, static_cast<double>(kMaxPatternCells))) {
+    if (!std::isfinite(cells) || cells > static_cast<double>(kMaxPatternCells)) {
         PaintTilingImage(pattern, cell, stroke);
         return;
     }
