@@ -60,6 +60,7 @@ std::vector<std::string> TzpConversionDriver::Convert(TzpPDFDocument& document, 
     if (auto* graphics = dynamic_cast<TzpCustomGraphicsEngine*>(engine.get())) {
         graphics->SetScaleX(request.Dpi / ScreenDPI);
         graphics->SetScaleY(request.Dpi / ScreenDPI);
+        document.SetOutputResolution(request.Dpi);
     }
     engine->OnAfterEndPage = [this](TzpCustomDocumentEngine&) {
         ++FSavedPages;

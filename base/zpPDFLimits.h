@@ -38,6 +38,26 @@ inline constexpr std::int64_t kMaxXObjectInvocations = 200'000;
 // Content bytes one page may interpret, its forms' content included.
 inline constexpr std::int64_t kMaxPageContentBytes = std::int64_t{1} << 30;
 
+// Functions (shading colours, tint transforms): values of a sampled
+// function's table, inputs of a sampled function (each point interpolates
+// between 2^inputs samples), functions nested in stitching functions, and a
+// calculator program's operators and its operand stack.
+inline constexpr std::int64_t kMaxFunctionSamples = std::int64_t{1} << 24;
+inline constexpr int kMaxSampledInputs = 8;
+inline constexpr int kMaxFunctionDepth = 16;
+inline constexpr std::size_t kMaxCalculatorOps = 65'536;
+inline constexpr int kMaxCalculatorStack = 100;
+// Shadings and patterns: triangles of one mesh shading (patches count as
+// the triangles they are cut into), pixels of one shading or pattern image,
+// and tiling pattern cells drawn for one fill.
+inline constexpr std::int64_t kMaxMeshTriangles = 1'000'000;
+inline constexpr std::int64_t kMaxShadingPixels = std::int64_t{1} << 25;
+inline constexpr std::int64_t kMaxPatternCells = 20'000;
+// A pattern with more cells is drawn as an image of one cell repeated: the
+// pixels of that cell, and the patterns nested in such cells.
+inline constexpr std::int64_t kMaxPatternCellPixels = std::int64_t{1} << 22;
+inline constexpr int kMaxPatternNesting = 8;
+
 // "Limit exceeded: <what> (limit <n>)".
 inline std::string LimitMessage(const char* what, long long limit) {
     return std::string("Limit exceeded: ") + what + " (limit " + std::to_string(limit) + ")";

@@ -63,6 +63,13 @@ public:
     // the answers for its page, TzpPageRun::FindXObject.)
     TzpPDFObject* FindXObject(const TzpPDFDictObject* owner, std::string_view name);
 
+    // The resolution in pixels per inch the pages will finally be output
+    // at, when the canvas records them for output at another (0: the
+    // canvas's own). What the interpreter computes as pixels (shadings,
+    // pattern images) is made that fine.
+    void SetOutputResolution(double dpi) { FOutputResolution = dpi; }
+    double OutputResolution() const { return FOutputResolution; }
+
     // ---- Text showing (defined in zpContentParserText.cpp) ----
     // The document's font records and the font programs registered from it,
     // made at first use and kept for the whole conversion (the writers draw
@@ -89,6 +96,7 @@ private:
     std::shared_ptr<TzpFontResources> FFontResources;
     std::int32_t FFontResourcesDocument = 0;
     TzpFontFaces FFontFaces = TzpFontFaces::ffPlatform;
+    double FOutputResolution = 0;
     TzpFontFaces FFontResourcesFaces = TzpFontFaces::ffPlatform;
 };
 

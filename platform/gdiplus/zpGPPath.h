@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdiplus/zpGPMatrix.h"
+#include "platform/gdiplus/zpGPPen.h"
 #include "platform/gdiplus/zpGPTypes.h"
 
 namespace tolvane {
@@ -52,6 +53,10 @@ public:
     int GetPointCount() const { return static_cast<int>(FPoints.size()); }
     const std::vector<TGPPointF>& Points() const { return FPoints; }
     const std::vector<std::uint8_t>& Types() const { return FTypes; }
+    // Replaces the path by the outline its stroke with the pen covers (the
+    // pen's width, caps, join, miter limit and dashes, in the path's own
+    // units), filled with the nonzero rule; curves are kept as curves.
+    TGPStatus Widen(const TGPPen* pen);
     // Bounds of the points (curves by their control points).
     TGPStatus GetBounds(TGPRectF* bounds) const;
 

@@ -60,6 +60,13 @@ void TzpPDFContentStreamParser::InheritState(const TzpPDFContentStreamParser& in
     FFillSpace = invoker.FFillSpace;
     FStrokeSpace = invoker.FStrokeSpace;
     FSeparation = invoker.FSeparation;
+    FFillPattern = invoker.FFillPattern;
+    FStrokePattern = invoker.FStrokePattern;
+    FFillPatternSpace = invoker.FFillPatternSpace;
+    FStrokePatternSpace = invoker.FStrokePatternSpace;
+    FFillPatternSelected = invoker.FFillPatternSelected;
+    FPatternDepth = invoker.FPatternDepth;
+    FStrokePatternSelected = invoker.FStrokePatternSelected;
     FText = invoker.FText;
     InheritTextShow(invoker);
 }
@@ -168,14 +175,24 @@ void TzpPDFContentStreamParser::EndContent() { EndStreamFonts(); }
 void TzpPDFContentStreamParser::Execute(TzpContentOp op) {
     using enum TzpContentOp;
     Require(ContentOperatorOperands(op), op);
+    if (FColorsFixed && op >= g && op <= SCN) {
+        ClearOperands();
+        return;
+    }
     switch (op) {
         case g: case G: case rg: case RG: case k: case K: SetDeviceColor(op); break;
         case cs: SetColorSpace(false); break;
         case CS: SetColorSpace(true); break;
         case sc: SetColorInSpace(false); break;
-        case scn: FPatternOperands = true; SetColorInSpace(false); break;
+        case scn:
+            FPatternOperands = true;
+            if (!SetPatternColor(false)) SetColorInSpace(false);
+            break;
         case SC: SetColorInSpace(true); break;
-        case SCN: FPatternOperands = true; SetColorInSpace(true); break;
+        case SCN:
+            FPatternOperands = true;
+            if (!SetPatternColor(true)) SetColorInSpace(true);
+            break;
         case gs: SetExtGState(); break;
         case q: SaveState(); break;
         case Q: RestoreState(); break;
@@ -201,7 +218,8 @@ void TzpPDFContentStreamParser::Execute(TzpContentOp op) {
         case Do: InvokeXObject(); break;
         case BT: case ET: case Tf: case Tc: case Tw: case TL: case Ts: case Tz: case Tr: case Td: case TD:
         case TStar: case Tm: case Tj: case TJ: case Quote: case DoubleQuote: ExecuteText(op); break;
-        case d0: case d1: case sh:
+        case sh: ShadeClip(); break;
+        case d0: case d1:
             for (int count = ContentOperatorOperands(op); count > 0; --count) PopOperand();
             break;
         case ID: InlineImage(); break;
@@ -329,6 +347,8 @@ void TzpPDFContentStreamParser::SaveState() {
     state->StrokeAlpha = FStrokeAlpha;
     state->LineWidth = FLineWidth;
     state->Dash = FDash;
+    state->FillPattern = FFillPattern;
+    state->StrokePattern = FStrokePattern;
     FStates.push_back(std::move(state));
 }
 
@@ -347,6 +367,8 @@ void TzpPDFContentStreamParser::RestoreState() {
     FStrokeAlpha = state->StrokeAlpha;
     FLineWidth = state->LineWidth;
     FDash = std::move(state->Dash);
+    FFillPattern = state->FillPattern;
+    FStrokePattern = state->StrokePattern;
     ClearOperands();
 }
 

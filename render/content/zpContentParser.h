@@ -21,15 +21,18 @@
 #include "pdf/zpMemoryStream.h"
 #include "base/zpPDFExceptions.h"
 #include "pdf/zpPDFObjects.h"
+#include "platform/gdi/zpRasterImage.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/gdiplus/zpGPPath.h"
 #include "render/content/zpGraphicalState.h"
+#include "render/content/zpPDFFunction.h"
 
 namespace tolvane {
 
 class TzpExProPDFDocument;
 class TzpPageRun;
 class TzpPDFContentStreamParser;
+class TzpShading;
 struct TzpSelectedFont;
 struct TzpDecodedText;
 struct TzpTextRun;
@@ -100,6 +103,24 @@ struct TzpShownText {
 // Told of every show of the parser it is given to, before the show draws;
 // the parser's state (font, spacing, colour) is that of the show. Text
 // extraction is one.
+// An image over the clip: its device rectangle, its size in pixels and the
+// mapping of its pixels to device pixels.
+struct TzpClipImageArea {
+    TzpRect Rect;
+    int Width = 0, Height = 0;
+    TzpAffine PixelToDevice;
+};
+
+// A tiling pattern's cell: its /BBox, steps, paint type and the pattern
+// space's mapping to device pixels.
+struct TzpTilingCell {
+    std::array<double, 4> Box{};  // x0 y0 x1 y1, ordered
+    double XStep = 0, YStep = 0;
+    bool Uncoloured = false;
+    TzpAffine Matrix;    // /Matrix
+    TzpAffine ToDevice;  // pattern space to device pixels
+};
+
 class TzpTextShowObserver {
 public:
     virtual ~TzpTextShowObserver() = default;
@@ -187,6 +208,8 @@ public:
     const TzpColorSpaceFlags& StrokeSpace() const { return FStrokeSpace; }
     bool Separation() const { return FSeparation; }
     bool PatternOperands() const { return FPatternOperands; }
+    const TzpPDFObject* FillPattern() const { return FFillPattern; }
+    const TzpPDFObject* StrokePattern() const { return FStrokePattern; }
     float LineWidth() const { return FLineWidth; }
     const std::string& Dash() const { return FDash; }
     std::optional<float> Flatness() const { return FFlatnessSet ? std::optional<float>(FFlatness) : std::nullopt; }
@@ -264,6 +287,44 @@ private:
     // form's own resources first, then the page's; null when neither has it.
     TzpPDFObject* LookupResource(std::string_view category, const std::string& name) const;
 
+    // ---- shadings and patterns (zpContentParserShading.cpp, zpContentParserPattern.cpp) ----
+    // sh: the named shading over the whole clip.
+    void ShadeClip();
+    // scn / SCN in a Pattern space: the pattern (and, for an uncoloured
+    // one, the colour of its cells); false when the operands name none.
+    bool SetPatternColor(bool stroke);
+    // Pattern spaces: cs / CS named one (true), or another space (false).
+    void SelectPatternSpace(bool stroke, const std::string& name);
+    // Fills the path with the fill pattern, inside the current clip.
+    void FillWithPattern(TGPFillMode mode);
+    // Strokes the path with the stroke pattern: the pattern painted inside
+    // the outline the pen's stroke covers.
+    void StrokeWithPattern();
+    // Paints a pattern over the current clip: a shading pattern's shading,
+    // or a tiling pattern's cells.
+    void PaintPattern(const TzpPDFObject* pattern, bool stroke);
+    // Paints a shading over the current clip; shadingToUser maps its space
+    // into the flipped world space of the page base (pattern) or of the
+    // current transform (sh).
+    void PaintShadingInClip(const TzpShading& shading, const TzpAffine& shadingToDevice, bool background);
+    // The device rectangle of the clip (within limit) and the size of an
+    // image over it at the output's resolution; none when nothing shows.
+    std::optional<TzpClipImageArea> ClipImageArea(const std::optional<TzpRect>& limit);
+    // Draws an image (transparent where it paints nothing) onto a device
+    // rectangle, through the clip.
+    void DrawClipImage(TzpRasterImage image, const TzpRect& area);
+    // A tiling pattern with too many cells to run one by one: one cell run
+    // into pixels, repeated over the clip as an image.
+    void PaintTilingImage(const TzpPDFStreamObject& pattern, const TzpTilingCell& cell, bool stroke);
+    // Sets up the parser of one cell of a tiling pattern (all but its place).
+    void PrepareCell(TzpPDFContentStreamParser& parser, const TzpPDFStreamObject& pattern, const TzpTilingCell& cell,
+                     bool stroke) const;
+    void PaintTilingCells(const TzpPDFStreamObject& pattern, bool stroke);
+    // The page base's flipped space to device pixels.
+    TzpAffine BaseToDevice();
+    // The function source of the document (store and stream decoder).
+    TzpFunctionSource FunctionSource() const;
+
     // ---- XObjects (zpContentParserXObjects.cpp) ----
     void InvokeXObject();
     void RunForm(const TzpPDFStreamObject& form);
@@ -339,6 +400,19 @@ private:
     TzpColorSpaceFlags FStrokeSpace;
     bool FSeparation = false;
     bool FPatternOperands = false;
+    // The pattern fills and strokes paint with (null: their colour), and
+    // whether cs / CS last selected a Pattern space, with its underlying
+    // space for uncoloured patterns.
+    const TzpPDFObject* FFillPattern = nullptr;
+    const TzpPDFObject* FStrokePattern = nullptr;
+    const TzpPDFObject* FFillPatternSpace = nullptr;
+    const TzpPDFObject* FStrokePatternSpace = nullptr;
+    bool FFillPatternSelected = false;
+    bool FStrokePatternSelected = false;
+    // The cell of an uncoloured tiling pattern: its colour operators change nothing.
+    bool FColorsFixed = false;
+    // Tiling patterns whose cells this stream runs in (drawn as images).
+    int FPatternDepth = 0;
     double FFillAlpha = 1;
     double FStrokeAlpha = 1;
     TzpMatrix6 FCTM{1, 0, 0, 1, 0, 0};

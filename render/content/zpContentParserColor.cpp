@@ -56,14 +56,20 @@ void TzpPDFContentStreamParser::SetDeviceColor(TzpContentOp op) {
         }
         default: return;
     }
-    if (op == G || op == RG || op == K)
+    if (op == G || op == RG || op == K) {
         FPen->SetColor(color);
-    else
+        FStrokePattern = nullptr;
+        FStrokePatternSelected = false;
+    } else {
         FBrush->SetColor(color);
+        FFillPattern = nullptr;
+        FFillPatternSelected = false;
+    }
 }
 
 void TzpPDFContentStreamParser::SetColorSpace(bool stroke) {
     const std::string name(PopOperand());
+    SelectPatternSpace(stroke, name);
     TzpColorSpaceFlags& flags = stroke ? FStrokeSpace : FFillSpace;
     TzpDeviceSpace space = DeviceSpaceFromName(std::string_view(name).substr(std::min<std::size_t>(1, name.size())));
     if (space == TzpDeviceSpace::None) {

@@ -91,12 +91,20 @@ void TzpPDFContentStreamParser::ClosePath() {
 // ---- painting ----
 
 void TzpPDFContentStreamParser::Fill(TGPFillMode mode) {
+    if (FFillPattern) {
+        FillWithPattern(mode);
+        return;
+    }
     FPath.SetFillMode(mode);
     Graphics().FillPath(FBrush.get(), &FPath);
 }
 
 void TzpPDFContentStreamParser::Stroke() {
     ApplyDash();
+    if (FStrokePattern) {
+        StrokeWithPattern();
+        return;
+    }
     Graphics().DrawPath(FPen.get(), &FPath);
 }
 

@@ -13,6 +13,8 @@
 
 namespace tolvane {
 
+class TzpPDFObject;
+
 // The device space cs / CS last named for one side (fill or stroke): setting
 // a space sets exactly its flag; sc / SC use the first set one in the order
 // gray, RGB, CMYK.
@@ -62,6 +64,8 @@ struct TzpGraphicalState {
     double StrokeAlpha = 1;
     float LineWidth = 1;
     std::string Dash;                       // the dash token of d
+    const TzpPDFObject* FillPattern = nullptr;    // the patterns of fill and stroke
+    const TzpPDFObject* StrokePattern = nullptr;
 };
 
 }  // namespace tolvane

@@ -170,6 +170,41 @@ TEST(GdiplusPath, FlattenStaysWithinFlatness) {
         EXPECT_NEAR(std::hypot(p.X - 5, p.Y - 5), 100, 0.35);  // curve-to-circle error ≈ 0.03 plus flatness
 }
 
+TEST(GdiplusPath, WidenGivesTheStrokeOutline) {
+    struct TCase {
+        const char* Name;
+        TGPLineCap Cap;
+        TGPRectF Bounds;
+    };
+    // A 40-unit line of width 6: flat caps end at its ends, square ones
+    // reach half the width beyond them.
+    for (const TCase& c : {TCase{"flat", LineCapFlat, {10, 17, 40, 6}}, TCase{"square", LineCapSquare, {7, 17, 46, 6}}}) {
+        SCOPED_TRACE(c.Name);
+        TGPGraphicsPath path;
+        path.AddLine(10, 20, 50, 20);
+        TGPPen pen(MakeColor(0, 0, 0), 6);
+        pen.SetLineCap(c.Cap, c.Cap, DashCapFlat);
+        ASSERT_EQ(path.Widen(&pen), Ok);
+        EXPECT_EQ(path.GetFillMode(), FillModeWinding);
+        TGPRectF bounds;
+        path.GetBounds(&bounds);
+        EXPECT_NEAR(bounds.X, c.Bounds.X, 0.01);
+        EXPECT_NEAR(bounds.Y, c.Bounds.Y, 0.01);
+        EXPECT_NEAR(bounds.Width, c.Bounds.Width, 0.01);
+        EXPECT_NEAR(bounds.Height, c.Bounds.Height, 0.01);
+    }
+    // Dashes of 2 and 2 pen widths cut the line into three dashes: three figures.
+    TGPGraphicsPath dashed;
+    dashed.AddLine(0, 0, 55, 0);
+    TGPPen pen(MakeColor(0, 0, 0), 5);
+    const float pattern[] = {2, 2};
+    pen.SetDashPattern(pattern, 2);
+    ASSERT_EQ(dashed.Widen(&pen), Ok);
+    int figures = 0;
+    for (std::uint8_t type : dashed.Types()) figures += (type & PathPointTypeTypeMask) == PathPointTypeStart;
+    EXPECT_EQ(figures, 3);
+}
+
 // ---- surface: transform, saved states, clip ----
 
 TEST(GdiplusGraphics, TransformOperationsAndReadBack) {

@@ -129,8 +129,10 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
         {"/SepCMYK cs 0.9 scn", black, black, 1},
         {"/SepCMYK CS 0.9 SCN", black, 0xFFCDCDCDu, 0},
         {"/SepCMYK CS 0.9 SC", black, black, 1},
-        // A pattern name with no space flag leaves everything as it was.
-        {"/Pattern cs /P0 scn", black, black, 1},
+        // In a Pattern space scn takes the pattern's name (one the resources
+        // lack paints nothing) and leaves the colour as it was.
+        {"/Pattern cs /P0 scn", black, black, 0},
+        {"/Pattern cs 0.5 scn", black, black, 1},
     };
     for (const ColorCase& c : cases) {
         const auto run = RunContent(*doc, c.Content);

@@ -1,0 +1,79 @@
+// Agreement with the peers on shadings and patterns: the fixtures of
+// tests/fixtures/shading (real producers' files) drawn at 96 dpi through a
+// recorded metafile, as the picture outputs draw them, and by pdftoppm and
+// mutool draw. A pixel agrees when no channel differs by more than 24 of 255
+// from mutool's; our share of agreeing pixels must come within a point of
+// poppler's on every file (edges are anti-aliased differently, so a little
+// slack is left). Prints the shares. Skipped when a peer is not installed.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tests/render/render_support.h"
+#include "tests/test_support.h"
+
+namespace tolvane {
+namespace {
+
+constexpr int kTolerance = 24;
+
+bool HavePeers() {
+    return std::system("pdftoppm -v > /dev/null 2>&1") == 0 && std::system("mutool -v > /dev/null 2>&1") == 0;
+}
+
+QImage PeerPicture(const std::string& command, const std::string& picture) {
+    if (std::system(command.c_str()) != 0) return {};
+    return QImage(QString::fromStdString(picture)).convertToFormat(QImage::Format_RGB32);
+}
+
+// Per cent of the common area's pixels whose channels all lie within the tolerance.
+double Agreement(const QImage& a, const QImage& b) {
+    const int width = std::min(a.width(), b.width()), height = std::min(a.height(), b.height());
+    long agree = 0;
+    for (int y = 0; y < height; ++y) {
+        const auto* pa = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* pb = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < width; ++x)
+            agree += std::abs(qRed(pa[x]) - qRed(pb[x])) <= kTolerance &&
+                     std::abs(qGreen(pa[x]) - qGreen(pb[x])) <= kTolerance &&
+                     std::abs(qBlue(pa[x]) - qBlue(pb[x])) <= kTolerance;
+    }
+    return width * height > 0 ? 100.0 * static_cast<double>(agree) / (static_cast<double>(width) * height) : 0;
+}
+
+class ShadingPeer : public testing::TestWithParam<const char*> {};
+
+TEST_P(ShadingPeer, AgreesWithMutoolAsWellAsPoppler) {
+    if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
+    const std::string pdf = test::FixturePath(std::string("shading/") + GetParam());
+    const test::TempDir dir("tolvane-shading-peer");
+    const std::string base = dir.Path().string();
+    const QImage poppler = PeerPicture("pdftoppm -q -r 96 -png -cropbox -singlefile '" + pdf + "' '" + base + "/poppler'",
+                                       base + "/poppler.png");
+    const QImage mutool = PeerPicture("mutool draw -q -r 96 -o '" + base + "/mutool.png' '" + pdf + "' 1 2>/dev/null",
+                              base + "/mutool.png");
+    ASSERT_FALSE(poppler.isNull());
+    ASSERT_FALSE(mutool.isNull());
+    auto document = test::LoadPdf(test::ReadFile(pdf));
+    ASSERT_TRUE(document);
+    const QImage ours = test::RenderThroughMetafile(*document).convertToFormat(QImage::Format_RGB32);
+    const double oursAgree = Agreement(ours, mutool), popplerAgree = Agreement(poppler, mutool);
+    std::printf("[ agreement with mutool ] %-22s tolvane %6.2f%%  pdftoppm %6.2f%%\n", GetParam(), oursAgree,
+                popplerAgree);
+    EXPECT_GE(oursAgree, popplerAgree - 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixtures, ShadingPeer,
+                         testing::Values("cairo_gradients.pdf", "cairo_patterns.pdf", "gs_patterns.pdf",
+                                         "gs_shfill.pdf"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(0, name.find('.'));
+                         });
+
+}  // namespace
+}  // namespace tolvane
