@@ -12,6 +12,11 @@ for tool in xvfb-run xwd xwdtopnm pnmtopng; do
     command -v "$tool" >/dev/null || { echo "screenshot_window.sh: $tool is missing" >&2; exit 1; }
 done
 mkdir -p "$(dirname "$output")"
+# The sample under a plain folder name, as a user's file would show.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/Documents"
+cp "$root/samples/sample.pdf" "$work/Documents/report.pdf"
 # The inner script runs on the virtual display: start the window, wait until
 # it is mapped, grab it, end it.
 xvfb-run -a -s "-screen 0 640x360x24" sh -c '
@@ -25,5 +30,5 @@ xvfb-run -a -s "-screen 0 640x360x24" sh -c '
     kill "$pid"
     xwdtopnm "$3.xwd" 2>/dev/null | pnmtopng >"$3"
     rm -f "$3.xwd"
-' sh "$build/tolvane-gui" "$root/samples/sample.pdf" "$output"
+' sh "$build/tolvane-gui" "$work/Documents/report.pdf" "$output"
 echo "$output"

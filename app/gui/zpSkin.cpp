@@ -6,6 +6,7 @@ namespace tolvane {
 // is a small fixed strip.
 QString SkinStyleSheet() {
     return QStringLiteral(R"(
+QWidget { font-family: "Liberation Sans", "DejaVu Sans"; font-size: 11px; }
 QWidget#TForm1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #eef2f6, stop:1 #d9e1ea); }
 QLabel { color: #1f2d3a; }
 QLabel#Label2 { color: #1f4e79; }
