@@ -41,6 +41,10 @@ void WriteBusyPdf(const std::string& path, int pages) {
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                           "\nendstream");
     }
+    WritePdf(path, objects);
+}
+
+void WritePdf(const std::string& path, const std::vector<std::string>& objects) {
     std::string file = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -83,6 +83,7 @@ private slots:
     void PasswordIsTyped();
     void WrongPasswordIsToldInABox();
     void OpeningErrorIsShownAndWindowStaysUsable();
+    void WarningsAreShownOnceEach();
     void WindowRepaintsDuringLongConversion();
     void ClosingStopsTheConversion_data();
     void ClosingStopsTheConversion();
@@ -334,6 +335,20 @@ void MainWindowTest::OpeningErrorIsShownAndWindowStaysUsable() {
     FWindow->SelectFile(Copy("lo_pages.pdf", "good.pdf"));
     QCOMPARE(ConvertAndWait(2).last(), QStringLiteral("Done"));
     QVERIFY(QFileInfo::exists(FDir->filePath("good5.png")));
+}
+
+// The page tree lists its page twice: the reader warns (once, though it
+// meets the page twice) and the conversion goes on.
+void MainWindowTest::WarningsAreShownOnceEach() {
+    const QString input = FDir->filePath("twice.pdf");
+    tolvane::test::WritePdf(input.toStdString(),
+                            {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R 3 0 R] /Count 2 >>",
+                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>",
+                             "<< /Length 25 >>\nstream\n0 0 1 rg 10 10 50 50 re f\nendstream"});
+    FWindow->SelectFile(input);
+    const QStringList statuses = ConvertAndWait(2);
+    QCOMPARE(MessageTexts(*FWindow), QStringList({"Page tree refers to object 3 more than once"}));
+    QCOMPARE(statuses.last(), QStringLiteral("Done"));
 }
 
 // While pages are written the window paints, its timers run and a second
