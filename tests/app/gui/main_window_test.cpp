@@ -279,14 +279,16 @@ void MainWindowTest::ConvertWritesEveryType() {
     QVERIFY(Control<QPushButton>(*FWindow, "Button2").isEnabled());
 }
 
-// A landscape page and a small page among A4 ones keep their own sizes.
+// Among A4 pages, a page turned by 90 degrees, a landscape page and a small
+// page turned by 270 keep their own sizes and turns.
 void MainWindowTest::EachPageKeepsItsSize() {
-    FWindow->SelectFile(Copy("lo_pages.pdf", "sizes.pdf"));
+    FWindow->SelectFile(Copy("qpdf_rotate_lo.pdf", "sizes.pdf"));
     ConvertAndWait(2);
     const struct {
         const char* file;
         QSize size;
-    } pages[] = {{"sizes1.png", {794, 1123}}, {"sizes3.png", {1056, 816}}, {"sizes4.png", {559, 794}}};
+    } pages[] = {{"sizes1.png", {794, 1123}}, {"sizes2.png", {1123, 794}}, {"sizes3.png", {1056, 816}},
+                 {"sizes4.png", {794, 559}}};
     for (const auto& page : pages) {
         const QSize size = QImageReader(FDir->filePath(page.file)).size();
         QVERIFY2(qAbs(size.width() - page.size.width()) <= 1 && qAbs(size.height() - page.size.height()) <= 1,
