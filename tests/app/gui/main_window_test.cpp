@@ -76,6 +76,7 @@ private slots:
     void init();
     void cleanup();
     void ControlsAreInPlace();
+    void ActivationHidesTheGaugePercent();
     void OpenTakesTheDialogsChoice();
     void ConvertWritesEveryType_data();
     void ConvertWritesEveryType();
@@ -183,6 +184,18 @@ void MainWindowTest::ControlsAreInPlace() {
     QCOMPARE(gauge.minimum(), 0);
     QVERIFY(!gauge.isTextVisible());
     QVERIFY(gauge.x() >= 120 && gauge.geometry().right() > 400);
+}
+
+void MainWindowTest::ActivationHidesTheGaugePercent() {
+    QProgressBar& gauge = Control<QProgressBar>(*FWindow, "Gauge1");
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    QTRY_VERIFY(!FWindow->isActiveWindow());
+    gauge.setTextVisible(true);
+    QApplication::setActiveWindow(FWindow.get());
+    QTRY_VERIFY(FWindow->isActiveWindow());
+    QVERIFY(!gauge.isTextVisible());
 }
 
 void MainWindowTest::OpenTakesTheDialogsChoice() {
