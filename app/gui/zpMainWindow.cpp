@@ -25,6 +25,7 @@ constexpr int kStatusPanelWidth = 120;
 
 struct TzpPlace {
     QWidget* control;
+    const char* name;
     QRect rect;
 };
 
@@ -92,29 +93,29 @@ TForm1::~TForm1() {
 void TForm1::PlaceControls() {
     setFixedSize(kClientWidth, kClientHeight);
     const std::array places{
-        TzpPlace{&Button1, {8, 7, 75, 25}},
-        TzpPlace{&Image1, {103, 4, 130, 32}},
-        TzpPlace{&bsSkinStdLabel2, {241, 12, 103, 15}},
-        TzpPlace{&ComboBox1, {346, 9, 120, 20}},
-        TzpPlace{&Button2, {364, 33, 75, 21}},
-        TzpPlace{&bsSkinLabel1, {8, 42, 75, 22}},
-        TzpPlace{&PWEdit, {88, 41, 142, 18}},
-        TzpPlace{&Label2, {6, 85, 461, 32}},
-        TzpPlace{&bsSkinStatusBar1, {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight}},
+        TzpPlace{&Button1, "Button1", {8, 7, 75, 25}},
+        TzpPlace{&Image1, "Image1", {103, 4, 130, 32}},
+        TzpPlace{&bsSkinStdLabel2, "bsSkinStdLabel2", {241, 12, 103, 15}},
+        TzpPlace{&ComboBox1, "ComboBox1", {346, 9, 120, 20}},
+        TzpPlace{&Button2, "Button2", {364, 33, 75, 21}},
+        TzpPlace{&bsSkinLabel1, "bsSkinLabel1", {8, 42, 75, 22}},
+        TzpPlace{&PWEdit, "PWEdit", {88, 41, 142, 18}},
+        TzpPlace{&Label2, "Label2", {6, 85, 461, 32}},
+        TzpPlace{&bsSkinStatusBar1, "bsSkinStatusBar1",
+                 {0, kClientHeight - kStatusBarHeight, kClientWidth, kStatusBarHeight}},
     };
-    for (const TzpPlace& place : places) place.control->setGeometry(place.rect);
+    for (const TzpPlace& place : places) {
+        place.control->setObjectName(QLatin1String(place.name));
+        place.control->setGeometry(place.rect);
+    }
+    // The status bar lays out its two parts; the dialog has no place.
+    StatusPanel1.setObjectName(QStringLiteral("StatusPanel1"));
+    Gauge1.setObjectName(QStringLiteral("Gauge1"));
+    OpenDialog1.setObjectName(QStringLiteral("OpenDialog1"));
     bsSkinStatusBar1.setSizeGripEnabled(false);
     StatusPanel1.setFixedWidth(kStatusPanelWidth);
     bsSkinStatusBar1.addWidget(&StatusPanel1);
     bsSkinStatusBar1.addWidget(&Gauge1, 1);
-
-    const std::array<std::pair<QObject*, const char*>, 12> names{{
-        {&Button1, "Button1"}, {&bsSkinStdLabel2, "bsSkinStdLabel2"}, {&ComboBox1, "ComboBox1"},
-        {&Button2, "Button2"}, {&bsSkinLabel1, "bsSkinLabel1"}, {&PWEdit, "PWEdit"},
-        {&Label2, "Label2"}, {&Image1, "Image1"}, {&bsSkinStatusBar1, "bsSkinStatusBar1"},
-        {&StatusPanel1, "StatusPanel1"}, {&Gauge1, "Gauge1"}, {&OpenDialog1, "OpenDialog1"},
-    }};
-    for (const auto& [control, name] : names) control->setObjectName(QLatin1String(name));
 }
 
 void TForm1::SelectFile(const QString& path) {
