@@ -66,11 +66,13 @@ std::vector<std::string> TzpConversionDriver::Convert(TzpPDFDocument& document, 
         ++FSavedPages;
         Gauge(FSavedPages);
         Status("Saved page " + std::to_string(FSavedPages) + " of " + std::to_string(FTotalPages));
+        if (OnAfterEndPage) OnAfterEndPage(FSavedPages, FTotalPages);
     };
     engine->OnAfterEndDoc = [this](TzpCustomDocumentEngine&) {
         FSavedPages = 0;
         Status("Done");
         Gauge(0);
+        if (OnAfterEndDoc) OnAfterEndDoc();
     };
 
     // A document without pages has nothing to write.
@@ -84,6 +86,8 @@ std::vector<std::string> TzpConversionDriver::Convert(TzpPDFDocument& document, 
     if (engine->Status() != esStarted) return {};
     Gauge(0);
     for (int page = 1; page <= FTotalPages; ++page) {
+        // The engine, destroyed unended, discards the file it was writing.
+        if (request.Stop.stop_requested()) throw EConversionStopped();
         Gauge(page);
         Status("Checking page " + std::to_string(page) + " of " + std::to_string(FTotalPages));
         if (selection.Selects(page)) {

@@ -11,6 +11,7 @@
 
 #include <exception>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,9 @@ struct TzpConversionRequest {
     double Dpi = 96;
     // The pages to write ("" every page; "1,3-4"...).
     std::string Pages;
+    // Asked between pages: a stop ends the conversion with
+    // EConversionStopped, leaving only whole files behind.
+    std::stop_token Stop;
 };
 
 // The output name the engine is given: the base (or the input name with its
@@ -43,10 +47,15 @@ public:
     std::function<void(int value, int maximum)> OnGauge;
     // A page whose content failed; the conversion goes on.
     std::function<void(int page, const std::exception& error)> OnPageError;
+    // The engine has written a page (after its "Saved page" status) and has
+    // ended the document (after "Done").
+    std::function<void(int saved, int total)> OnAfterEndPage;
+    std::function<void()> OnAfterEndDoc;
 
     // Writes the document's pages with the request's engine and returns the
     // files written. Raises EOutputUnavailable when this build has no engine
-    // for the type, and the engine's errors (a file that cannot be
+    // for the type, EConversionStopped when the request's stop is asked
+    // for, and the engine's errors (a file that cannot be
     // created: nothing of the conversion is left behind).
     std::vector<std::string> Convert(TzpPDFDocument& document, const TzpConversionRequest& request);
 

@@ -14,4 +14,10 @@ public:
         : Exception("The " + type + " output is not available in this version") {}
 };
 
+// The conversion was stopped before its end (the window closed during it).
+class EConversionStopped : public Exception {
+public:
+    EConversionStopped() : Exception("The conversion was stopped") {}
+};
+
 }  // namespace tolvane

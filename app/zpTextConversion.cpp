@@ -9,6 +9,7 @@
 #include <random>
 #include <string_view>
 
+#include "app/zpOutputExceptions.h"
 #include "engine/zpDocUtils.h"
 #include "render/zpPDFDoc.h"
 #include "base/zpPDFExceptions.h"
@@ -82,6 +83,8 @@ std::string TzpTextConversion::Convert(TzpPDFDocument& document, const TzpConver
     TzpTextExtractor extractor(document);
     std::string buffer;
     for (int page = 1; page <= total; ++page) {
+        // The temporary file goes with `file`; the final name is never made.
+        if (request.Stop.stop_requested()) throw EConversionStopped();
         if (OnGauge) OnGauge(page, total);
         if (OnStatus) OnStatus("Extracting page " + std::to_string(page) + " of " + std::to_string(total));
         if (!selection.Selects(page)) continue;

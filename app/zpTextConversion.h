@@ -6,7 +6,8 @@
 // The file is written under a temporary name in the same folder and renamed
 // when complete: an error (a page whose content fails, a full disk) leaves
 // nothing under the final name, and an existing file of that name as it was.
-// Errors of a page are not caught: they end the conversion.
+// Errors of a page are not caught: they end the conversion. A stop asked
+// for through the request ends it before the next page (EConversionStopped).
 #pragma once
 
 #include <functional>

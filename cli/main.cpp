@@ -13,7 +13,8 @@ constexpr const char* kUsage =
     "       tolvane convert FILE --to TYPE [--password PW | --password-file FILE]\n"
     "                       [--dpi N] [--pages LIST] [--output BASE] [--quiet]\n"
     "       TYPE: text, emf, png, jpeg, bmp, gif, wmf, svg or tif\n"
-    "       (--password-file - reads the password from standard input)\n";
+    "       (--password-file - reads the password from standard input)\n"
+    "       tolvane --version | --help\n";
 
 }  // namespace
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv) {
         if (args.empty() || args[0] == "--help" || args[0] == "-h") {
             std::cout << kUsage;
             return args.empty() ? kExitUsage : kExitOk;
+        }
+        if (args[0] == "--version") {
+            std::cout << "tolvane " << TOLVANE_VERSION << '\n';
+            return kExitOk;
         }
         const std::vector<std::string> rest(args.begin() + 1, args.end());
         if (args[0] == "info") return RunInfo(rest);

@@ -12,8 +12,10 @@ if [ "${1:-}" = "--test" ]; then
     # rsvg-convert (librsvg2-bin) for SVG files, tiffinfo (libtiff-tools) and
     # Qt's TIFF reader (qt6-image-formats-plugins) for TIFF files, giftext
     # (giflib-tools) for GIF files; mutool (mupdf-tools) with pdftoppm draws
-    # the pictures shadings are compared with; python3 runs the layer check.
-    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libxml2-utils librsvg2-bin libtiff-tools qt6-image-formats-plugins giflib-tools mupdf-tools"
+    # the pictures shadings are compared with; desktop-file-validate
+    # (desktop-file-utils) for the installed desktop entry; python3 runs the
+    # layer check.
+    packages="$packages python3 libgtest-dev googletest poppler-utils qpdf pngcheck libwmf-bin libreoffice-draw-nogui libxml2-utils librsvg2-bin libtiff-tools qt6-image-formats-plugins giflib-tools mupdf-tools desktop-file-utils"
 fi
 if [ "$(id -u)" -ne 0 ]; then
     echo "scripts/setup.sh: run as root (apt-get install)" >&2
