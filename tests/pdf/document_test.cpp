@@ -62,15 +62,20 @@ TEST(PageTree, RotationDefaultsAndBadBoxes) {
     EXPECT_THROW(doc->GetMediaBox(TzpMeasurementUnit::muPoints, 1), EUnexpectedObjectError);
 }
 
-TEST(PageTree, MissingTypeIsAnError) {
-    PdfBuilder b = test::OnePageBuilder();
-    b.Object(3, "<< /Parent 2 0 R >>");
-    try {
-        LoadPdf(b.Build());
-        FAIL();
-    } catch (const EUnexpectedError& e) {
-        EXPECT_STREQ(e.what(), "Unexpected Error");
-    }
+TEST(PageTree, MissingTypeIsTakenFromTheKids) {
+    // A node with /Kids is a page-tree node, one without is a page; each
+    // gives a warning.
+    PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    b.Object(4, "<< /Type /Pages /Kids [5 0 R] >>");
+    b.Object(5, "<< /Type /Page /MediaBox [0 0 20 20] >>");
+    std::vector<std::string> warnings;
+    const auto doc = LoadPdf(b.Build(), &warnings);
+    ASSERT_EQ(doc->PageCount(), 2);
+    EXPECT_EQ(doc->GetPageSize(2, TzpMeasurementUnit::muPoints)[0], 20);
+    EXPECT_EQ(warnings.size(), 2u);
 }
 
 TEST(PageTree, LoopsAndSharedNodesEnd) {
