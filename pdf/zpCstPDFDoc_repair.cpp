@@ -113,7 +113,10 @@ bool TzpCustomPDFDocument::RebuildXRef(const std::string& reason) {
                                                  static_cast<TzpPDFDictObject*>(dict->Clone().release())));
             // Stream data may hold anything that looks like a header.
             if (stream) {
-                const std::size_t close = data.find(kEndstreamKeyword, reader.Position());
+                // Up to its endstream, or its endobj when that comes first
+                // (a stream that lost its keyword).
+                const std::size_t close =
+                    std::min(data.find(kEndstreamKeyword, reader.Position()), data.find("endobj", reader.Position()));
                 if (close != std::string_view::npos) skipUntil = close;
             } else {
                 skipUntil = std::max(reader.Position(), end);

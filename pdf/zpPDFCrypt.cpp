@@ -99,19 +99,26 @@ void TzpBasePDFCrypt::SetLevel(TzpPDFEncryptionLevel level) {
 }
 
 void TzpBasePDFCrypt::SetFileId(std::string_view text) {
-    // Text of 32 or more hexadecimal digits is the identifier written out;
-    // any other text is the identifier's bytes. Identifiers of any length
-    // occur in real files and are hashed as they are.
+    static constexpr char kHex[] = "0123456789ABCDEF";
     std::string digits;
-    bool allHex = text.size() > 31;
-    for (const char c : text) {
-        if (!allHex) break;
-        if (IsPDFWhiteSpace(static_cast<unsigned char>(c))) continue;
-        if (HexDigitValue(static_cast<unsigned char>(c)) < 0) allHex = false;
-        digits.push_back(c);
+    if (text.size() > 31) {
+        for (const char c : text) {
+            if (IsPDFWhiteSpace(static_cast<unsigned char>(c))) continue;
+            if (HexDigitValue(static_cast<unsigned char>(c)) < 0) throw Exception("Invalid FileId.");
+            digits.push_back(c);
+        }
+    } else {
+        for (const char c : text) {
+            const auto byte = static_cast<std::uint8_t>(c);
+            digits.push_back(kHex[byte >> 4]);
+            digits.push_back(kHex[byte & 0x0F]);
+        }
     }
-    FFileId = allHex && digits.size() % 2 == 0 ? HexToBytes(digits) : std::string(text);
+    if (digits.size() != 32) throw Exception("Invalid FileId.");
+    FFileId = HexToBytes(digits);
 }
+
+void TzpBasePDFCrypt::SetFileIdBytes(std::string_view bytes) { FFileId = std::string(bytes); }
 
 std::string TzpBasePDFCrypt::ReadKeyString(std::string_view value) {
     // Revisions 5 and 6 use 48 bytes; longer values only carry filler.

@@ -130,6 +130,9 @@ public:
     // as bytes; either way it must come to 16 bytes, else Exception
     // "Invalid FileId.".
     void SetFileId(std::string_view text);
+    // The identifier's bytes as they are: real files carry identifiers of
+    // other lengths than 16, hashed all the same.
+    void SetFileIdBytes(std::string_view bytes);
     const std::string& FileId() const { return FFileId; }
 
     // value is a string object's Value with its delimiters; empty stands for a

@@ -402,7 +402,12 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
             // Clamped so that an absurd /Length cannot overflow; past the
             // end of the data every length finds the same keyword.
             const std::int64_t declaredEnd = d + std::clamp<std::int64_t>(length, -1, size - d + 1);
-            auto after = std::upper_bound(marks.begin(), marks.end(), declaredEnd - 1,
+            // Keywords past the object's "endobj" belong to later objects:
+            // a stream that lost its own must not run into them.
+            const std::size_t endobjAt = Bytes().find("endobj", static_cast<std::size_t>(d));
+            const auto usable = std::lower_bound(marks.begin(), marks.end(),
+                                                 endobjAt == std::string_view::npos ? FSize : endobjAt);
+            auto after = std::upper_bound(marks.begin(), usable, declaredEnd - 1,
                                           [](std::int64_t v, std::size_t p) { return v < static_cast<std::int64_t>(p); });
             if (after != marks.begin() && static_cast<std::int64_t>(*std::prev(after)) + 9 > d &&
                 static_cast<std::int64_t>(*std::prev(after)) >= d - 8 && length > 0) {
@@ -410,11 +415,8 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
                 stands = true;
             } else {
                 const std::int64_t from = std::max(d, declaredEnd + 1);
-                auto next = std::lower_bound(marks.begin(), marks.end(), static_cast<std::size_t>(std::min(from, size)));
-                // A keyword past the object's "endobj" belongs to a later
-                // object: this stream lost its own.
-                const std::size_t endobj = Bytes().find("endobj", static_cast<std::size_t>(std::min(from, size)));
-                if (next != marks.end() && (endobj == std::string_view::npos || *next < endobj)) {
+                auto next = std::lower_bound(marks.begin(), usable, static_cast<std::size_t>(std::min(from, size)));
+                if (next != usable) {
                     length = static_cast<std::int64_t>(*next) - d;
                     stands = true;
                 }

@@ -88,7 +88,7 @@ std::string ContentsOf(TzpPDFDocument& doc) {
 }
 
 TEST(CryptVariants, FileIdentifiersOfAnyLengthAreHashedAsTheyAre) {
-    for (const std::string id : {std::string("short"), std::string(20, '\x7F'), std::string(16, 'i'), std::string()}) {
+    for (const std::string& id : {std::string("short"), std::string(20, '\x7F'), std::string(16, 'i'), std::string()}) {
         const Rc4Writer w{id, "", "owner"};
         const auto doc = test::LoadPdf(EncryptedFile(w, "", true));
         ASSERT_FALSE(doc->PasswordRefused()) << Hex(id);
@@ -113,7 +113,7 @@ TEST(CryptVariants, AnEmptyOwnerPasswordOpensAsOwner) {
 
 TEST(CryptVariants, IdentityCryptFilterOfAStreamLeavesItInTheClear) {
     const Rc4Writer w{std::string(16, 'b'), "", "owner"};
-    for (const std::string entries : {std::string("/Filter /Crypt"), std::string("/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]"),
+    for (const std::string& entries : {std::string("/Filter /Crypt"), std::string("/Filter [/Crypt] /DecodeParms [<< /Name /Identity >>]"),
                                       std::string("/Filter /Crypt /DecodeParms << /Type /CryptFilterDecodeParms >>")}) {
         const auto doc = test::LoadPdf(EncryptedFile(w, entries, false));
         ASSERT_EQ(doc->PageCount(), 1) << entries;

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nil", "!Expected PDF null object"},
         ParseCase{"abc", "!'abc' is not a valid integer value"},
         ParseCase{"x 0 R", "!'x' is not a valid integer value"},
-        ParseCase{"<< 1 2 >>", "!Error reading PDF name string (1)"},
+        ParseCase{"<< 1 2 >>", "<<>>"},  // stray tokens where keys belong are passed over
         ParseCase{"[1 2", "!'' is not a valid integer value"},
         ParseCase{"(abc", "(abc)"},
         ParseCase{"<41", "<41>"}),

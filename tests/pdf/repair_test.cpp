@@ -62,6 +62,12 @@ std::string CompressedTwoPages() {
     return b.BuildWithXRefStream(10, "/Root 1 0 R", {{1, {7, 0}}, {2, {7, 1}}, {3, {7, 2}}, {4, {7, 3}}});
 }
 
+// The cross-reference entry of object `number` (its offset and generation).
+std::string EntryOf(const std::string& file, int number) {
+    std::string offset = std::to_string(file.find("\n" + std::to_string(number) + " 0 obj") + 1);
+    return std::string(10 - offset.size(), '0') + offset + " 00000 n";
+}
+
 struct RepairCase {
     const char* name;
     std::function<std::string()> bytes;
@@ -72,8 +78,8 @@ void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
 std::vector<RepairCase> RepairCases() {
     const auto plain = [] { return TwoPageBuilder().Build(); };
     return {
-        {"truncated_before_xref", [=] { const std::string f = plain(); return f.substr(0, f.rfind("xref")); }},
-        {"truncated_in_xref", [=] { const std::string f = plain(); return f.substr(0, f.rfind("xref") + 40); }},
+        {"truncated_before_xref", [=] { const std::string f = plain(); return f.substr(0, f.rfind("\nxref\n")); }},
+        {"truncated_in_xref", [=] { const std::string f = plain(); return f.substr(0, f.rfind("\nxref\n") + 40); }},
         {"offsets_shifted",
          [=] { return Replaced(plain(), "%PDF-1.4\n", "%PDF-1.4\n% a comment an editor added later\n"); }},
         {"startxref_past_end",
@@ -81,7 +87,8 @@ std::vector<RepairCase> RepairCases() {
         {"startxref_missing", [=] { return Replaced(plain(), "startxref", "startxrex"); }},
         {"xref_keyword_damaged", [=] { return Replaced(plain(), "\nxref\n", "\nxreX\n"); }},
         {"subsection_header_damaged", [=] { return Replaced(plain(), "xref\n0 ", "xref\nA "); }},
-        {"entry_past_object_number_limit", [=] { return Replaced(plain(), "xref\n0 ", "xref\n99999999 "); }},
+        {"entry_past_object_number_limit",
+         [=] { return Replaced(plain(), "\ntrailer", "\n99999999 1\n0000000009 00000 n\r\ntrailer"); }},
         {"trailer_without_root", [=] { return Replaced(plain(), "/Root 1 0 R", ""); }},
         {"trailer_keyword_damaged", [=] { return Replaced(plain(), "trailer", "trai1er"); }},
         {"prev_points_nowhere",
@@ -93,22 +100,13 @@ std::vector<RepairCase> RepairCases() {
              return f.substr(0, prev) + "17" + f.substr(f.find(' ', prev));
          }},
         {"one_entry_points_elsewhere",
-         [=] {
-             // Object 3's entry names object 4's offset.
-             std::string f = plain();
-             const std::size_t xref = f.rfind("xref\n");
-             const std::size_t entry3 = f.find('\n', xref + 5) + 1 + 3 * 20;
-             return f.replace(entry3, 10, f.substr(entry3 + 20, 10));
-         }},
+         [=] { const std::string f = plain(); return Replaced(f, EntryOf(f, 3), EntryOf(f, 4)); }},
         {"entry_offset_off_by_some_bytes",
          [=] {
-             std::string f = plain();
-             const std::size_t xref = f.rfind("xref\n");
-             const std::size_t entry5 = f.find('\n', xref + 5) + 1 + 5 * 20;
-             const long offset = std::stol(f.substr(entry5, 10)) + 3;
-             char text[11];
-             std::snprintf(text, sizeof text, "%010ld", offset);
-             return f.replace(entry5, 10, text);
+             const std::string f = plain();
+             std::string entry = EntryOf(f, 5);
+             entry[9] = static_cast<char>(entry[9] + 1);  // one byte later: inside "5 0 obj"
+             return Replaced(f, EntryOf(f, 5), entry);
          }},
         {"junk_before_header", [=] { return std::string(1000, '#') + "\n" + plain(); }},
         {"object_stream_xref_stream_lost",
@@ -161,7 +159,7 @@ TEST(Repair, TheLastTrailerThatNamesACatalogWins) {
 }
 
 TEST(Repair, AFileWithoutObjectsStillFails) {
-    for (const std::string bytes : {std::string("%PDF-1.4\n"), std::string("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n")}) {
+    for (const std::string& bytes : {std::string("%PDF-1.4\n"), std::string("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n")}) {
         EXPECT_THROW(LoadPdf(bytes), Exception) << bytes;
     }
 }
@@ -187,7 +185,7 @@ TEST(LenientValues, AWrongValueEndsThatValueOnly) {
         const char* to;
         int pages;
     } cases[] = {
-        {"kid_not_a_dictionary", "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R 9 0 R 4 0 R]", 2},
+        {"kid_a_stream", "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R 5 0 R 4 0 R]", 2},
         {"kid_not_a_reference", "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R (x) 4 0 R]", 2},
         {"kid_missing", "/Kids [3 0 R 4 0 R]", "/Kids [3 0 R 77 0 R 4 0 R]", 2},
         {"page_without_type", "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 50]", "<< /Parent 2 0 R /MediaBox [0 0 100 50]", 2},
