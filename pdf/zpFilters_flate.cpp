@@ -42,6 +42,7 @@ private:
 struct InflateResult {
     Bytes Out;
     std::string Error;
+    bool Ended = false;  // the compressed stream's end was reached
 };
 
 InflateResult Inflate(std::span<const std::uint8_t> data, int windowBits, std::size_t cap) {
@@ -75,7 +76,10 @@ InflateResult Inflate(std::span<const std::uint8_t> data, int windowBits, std::s
         produced += room - stream.avail_out;
         if (produced > cap) filters_detail::ThrowDecodedSizeLimit(cap);
 
-        if (code == Z_STREAM_END) break;
+        if (code == Z_STREAM_END) {
+            result.Ended = true;
+            break;
+        }
         const bool inputDone = stream.avail_in == 0 && inputLeft == 0;
         if (code == Z_BUF_ERROR || code == Z_OK) {
             // The data ended before the compressed stream did: keep what came out.
@@ -116,11 +120,12 @@ Bytes TzpFlateFilter::DecodeBytes(std::span<const std::uint8_t> data) {
     // came out before it, as readers do.
     if (zlib.Error.empty() || !zlib.Out.empty()) return std::move(zlib.Out);
     // A broken zlib header, or raw deflate data without one: the deflate
-    // data itself may be sound, after the two header bytes or from the start.
+    // data itself may be sound, after the two header bytes or from the start;
+    // only a stream decoded to its end counts (noise rarely is one).
     for (const std::size_t skip : {std::size_t{2}, std::size_t{0}}) {
         if (data.size() <= skip) continue;
         InflateResult raw = Inflate(data.subspan(skip), -MAX_WBITS, cap);
-        if (raw.Error.empty() && !raw.Out.empty()) return std::move(raw.Out);
+        if (raw.Ended && !raw.Out.empty()) return std::move(raw.Out);
     }
     throw EZlibError(zlib.Error);
 }
