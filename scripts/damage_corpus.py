@@ -11,6 +11,7 @@ variant is converted to text and to PNG (at 36 dpi) by both programs under
 opened, how many pages were rendered, and the crashes, hangs and memory
 blow-ups (each should be 0 for tolvane), then the variants tolvane opened
 fewer pages of than mutool. --keep DIR keeps the failing variants there.
+Needs mupdf-tools (mutool) and util-linux (prlimit).
 """
 import argparse
 import concurrent.futures
