@@ -4,6 +4,7 @@
 // as every mainstream reader does.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "pdf/zpCstPDFDoc.h"
 #include "base/zpPDFExceptions.h"
@@ -48,6 +49,32 @@ std::size_t HeaderStart(std::string_view data, std::size_t at) {
     return p;
 }
 
+// The object number and generation of a header's "N G " text.
+std::pair<std::optional<std::int64_t>, std::optional<std::int32_t>> HeaderNumbers(std::string_view header) {
+    const std::size_t gap = header.find_first_of(" \t\r\n\f");
+    std::string_view rest = header.substr(gap);
+    while (!rest.empty() && IsObjectWhiteSpace(static_cast<std::uint8_t>(rest.front()))) rest.remove_prefix(1);
+    while (!rest.empty() && IsObjectWhiteSpace(static_cast<std::uint8_t>(rest.back()))) rest.remove_suffix(1);
+    return {TryStrToInt64(header.substr(0, gap)), TryStrToInt(rest)};
+}
+
+// Dictionaries that can stand for the trailer, with their offsets.
+using Trailers = std::vector<std::pair<std::size_t, std::unique_ptr<TzpPDFDictObject>>>;
+
+// The dictionary after every "trailer" keyword that parses.
+void CollectTrailers(TzpPDFStreamReader& reader, Trailers& trailers) {
+    for (const std::size_t at : Occurrences(reader.Bytes(), kTrailerKeyword)) {
+        reader.Seek(at + kTrailerKeyword.size());
+        try {
+            TzpPDFObjectPtr parsed = reader.ReadObject();
+            if (parsed && parsed->IsDictionary())
+                trailers.emplace_back(at, std::unique_ptr<TzpPDFDictObject>(
+                                              static_cast<TzpPDFDictObject*>(parsed.release())));
+        } catch (const std::exception&) {
+        }
+    }
+}
+
 bool HasName(const TzpPDFDictObject& dict, const char* key, std::string_view value) {
     const auto* name = Cast<TzpPDFNameObject>(dict.Lookup(key));
     return name && name->Value == value;
@@ -69,7 +96,7 @@ bool TzpCustomPDFDocument::RebuildXRef(const std::string& reason) {
     FScannedObjectStreams.clear();
     FScannedCatalog = -1;
     // The dictionaries that can stand for the trailer, in file order.
-    std::vector<std::pair<std::size_t, std::unique_ptr<TzpPDFDictObject>>> trailers;
+    Trailers trailers;
     // Parsing every object once costs about the file's size; damage that
     // makes parses overrun (an unclosed string) is capped, after which
     // headers are only recorded.
@@ -82,13 +109,7 @@ bool TzpCustomPDFDocument::RebuildXRef(const std::string& reason) {
         const std::size_t start = HeaderStart(data, at);
         if (start == std::string_view::npos) continue;
         const std::size_t end = at + kObjKeyword.size();
-        const std::string_view header = data.substr(start, at - start);
-        const std::size_t gap = header.find_first_of(" \t\r\n\f");
-        const auto number = TryStrToInt64(header.substr(0, gap));
-        std::string_view rest = header.substr(gap);
-        while (!rest.empty() && IsObjectWhiteSpace(static_cast<std::uint8_t>(rest.front()))) rest.remove_prefix(1);
-        while (!rest.empty() && IsObjectWhiteSpace(static_cast<std::uint8_t>(rest.back()))) rest.remove_suffix(1);
-        const auto generation = TryStrToInt(rest);
+        const auto [number, generation] = HeaderNumbers(data.substr(start, at - start));
         if (!number || !generation || *number > kMaxObjectNumber || *generation > 65535) continue;
         const auto slot = static_cast<std::size_t>(*number);
         if (slot >= FXRefTable.size()) FXRefTable.resize(slot + 1);
@@ -126,16 +147,7 @@ bool TzpCustomPDFDocument::RebuildXRef(const std::string& reason) {
         }
     }
 
-    for (const std::size_t at : Occurrences(data, kTrailerKeyword)) {
-        reader.Seek(at + kTrailerKeyword.size());
-        try {
-            TzpPDFObjectPtr parsed = reader.ReadObject();
-            if (parsed && parsed->IsDictionary())
-                trailers.emplace_back(at, std::unique_ptr<TzpPDFDictObject>(
-                                              static_cast<TzpPDFDictObject*>(parsed.release())));
-        } catch (const std::exception&) {
-        }
-    }
+    CollectTrailers(reader, trailers);
     std::stable_sort(trailers.begin(), trailers.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     // The last trailer that names a catalog wins; the others fill what it lacks.
     std::stable_partition(trailers.begin(), trailers.end(), [](const auto& t) {
