@@ -18,6 +18,10 @@ void TzpCustomPDFDocument::InitDocument() {
     FIsLoaded = false;
     FIsEncrypted = false;
     FObjectStreamsPending = false;
+    FObjectStreamsRead = false;
+    FRebuilt = false;
+    FScannedObjectStreams.clear();
+    FScannedCatalog = -1;
     FWorkFileName.clear();
     FStore = std::make_unique<TzpPDFObjectStore>();
     Pages.clear();
@@ -148,7 +152,12 @@ bool TzpCustomPDFDocument::PasswordCheck(const std::string& password) {
     if (!encrypt) throw EUnexpectedObjectError(std::string(msg::UnexpectedObject));
     FDecryptor = TzpPDFDecrypt::FromEncryptDict(*encrypt, Trailer.ID.get());
     if (FReader) FReader->Decryptor = FDecryptor.get();
-    return FDecryptor->CheckPassword(*FEncryption, password);
+    if (FDecryptor->CheckPassword(*FEncryption, password)) return true;
+    // Crypt filters that protect only embedded files (/EFF, with strings and
+    // streams Identity) leave the document itself readable without a password.
+    if (FDecryptor->DecryptsStreams() || FDecryptor->DecryptsStrings()) return false;
+    Warning("Only embedded files are encrypted: the document opens without their password");
+    return true;
 }
 
 void TzpCustomPDFDocument::Warning(const std::string& text) {

@@ -156,6 +156,13 @@ private:
     void TakeTrailerValues(const TzpPDFDictObject& trailer);
     void SetIdArray();
     void ReadObjectStreams();
+    // Scans the file for objects and trailers in place of its cross-reference
+    // data (once per load); true when a catalog is known afterwards.
+    bool RebuildXRef(const std::string& reason);
+    void ReadXRefData();
+    // Whether member `number` of object stream `streamNumber` is the newest
+    // definition of that object.
+    bool IsCurrentMember(std::int32_t number, std::int64_t streamNumber) const;
     void SetXRefItem(std::int64_t number, const TzpXRefItem& item);
     void SetXRefStmItem(std::int64_t number, const TzpXRefStmItem& item);
     std::unique_ptr<TzpPDFIndirectObject> ReadIndirectObjectAt();
@@ -177,7 +184,13 @@ private:
     bool TryOpen(const std::string& password);
     bool PasswordCheck(const std::string& password);
     void ReadCatalog();
+    // The catalog's dictionary from the store or the file (held by `parsed`
+    // when read), or none.
+    TzpPDFDictObject* FindCatalog(std::unique_ptr<TzpPDFIndirectObject>& parsed);
     void ReadCatalogEntries(TzpPDFDictObject& catalog);
+    // Runs one optional part of loading; its reader errors become a warning.
+    template <typename Step>
+    void Tolerating(const std::string& what, Step&& step);
     void TraversePages(std::int32_t objectNumber, const TzpPDFDictObject* inherited, int depth);
     void ReadDests(TzpPDFObject* dests);
     void ReadNameTree(TzpPDFObject* node, int depth, std::unordered_set<std::int32_t>& visited);
@@ -203,6 +216,13 @@ private:
     bool FIsEncrypted = false;
     bool FPasswordRefused = false;
     bool FObjectStreamsPending = false;
+    bool FObjectStreamsRead = false;
+    bool FRebuilt = false;
+    // Object streams the rebuild found: their members count unless another
+    // definition of the same object is known.
+    std::vector<std::int32_t> FScannedObjectStreams;
+    // The last object the rebuild found with /Type /Catalog (-1 for none).
+    std::int32_t FScannedCatalog = -1;
     TzpPDFVersion FPDFVersion = TzpPDFVersion::pvPDF14;
     TzpPageMode FPageMode = TzpPageMode::pmNone;
     TzpPageLayout FPageLayout = TzpPageLayout::plNone;

@@ -27,20 +27,35 @@ constexpr std::array<std::string_view, 4> kInheritable = {"/Rotate", "/MediaBox"
 
 }  // namespace
 
+template <typename Step>
+void TzpCustomPDFDocument::Tolerating(const std::string& what, Step&& step) {
+    // A damaged part (a value of the wrong kind, an object that does not
+    // parse) ends that part only; limits against hostile input still end the load.
+    try {
+        step();
+    } catch (const ELimitExceeded&) {
+        throw;
+    } catch (const Exception& e) {
+        Warning(what + " skipped: " + e.what());
+    }
+}
+
 void TzpCustomPDFDocument::ReadCatalog() {
     if (OnBeginRead) OnBeginRead(*this);
     FCopiesLeft = kMaxCatalogCopies;
-    std::unique_ptr<TzpPDFIndirectObject> parsed;
-    TzpPDFIndirectObject* catalog = FindStored(Trailer.RootObjectNumber, 0);
     struct DropReader {
         TzpCustomPDFDocument& doc;
         ~DropReader() { doc.FReader.reset(); }
     } dropReader{*this};
-    if (!catalog) {
-        parsed = ReadObjectByNumber(Trailer.RootObjectNumber);
-        catalog = parsed.get();
+    std::unique_ptr<TzpPDFIndirectObject> parsed;
+    TzpPDFDictObject* catalogDict = FindCatalog(parsed);
+    // A /Root that names no catalog: the rebuilt cross-reference may know it.
+    if (!catalogDict && RebuildXRef("no catalog at object " + std::to_string(Trailer.RootObjectNumber)))
+        catalogDict = FindCatalog(parsed);
+    if (!catalogDict && FScannedCatalog >= 0 && FScannedCatalog != Trailer.RootObjectNumber) {
+        Trailer.RootObjectNumber = FScannedCatalog;
+        catalogDict = FindCatalog(parsed);
     }
-    auto* catalogDict = catalog ? Cast<TzpPDFDictObject>(catalog->Value.get()) : nullptr;
     if (!catalogDict) throw EUnexpectedObjectError(std::string(msg::UnexpectedObject));
     ReadCatalogEntries(*catalogDict);
     ReadInfo();
@@ -49,13 +64,24 @@ void TzpCustomPDFDocument::ReadCatalog() {
     if (OnEndRead) OnEndRead(*this);
 }
 
+TzpPDFDictObject* TzpCustomPDFDocument::FindCatalog(std::unique_ptr<TzpPDFIndirectObject>& parsed) {
+    TzpPDFIndirectObject* catalog = FindStored(Trailer.RootObjectNumber, 0);
+    if (!catalog) {
+        parsed = ReadObjectByNumber(Trailer.RootObjectNumber);
+        catalog = parsed.get();
+    }
+    return catalog ? Cast<TzpPDFDictObject>(catalog->Value.get()) : nullptr;
+}
+
 void TzpCustomPDFDocument::ReadCatalogEntries(TzpPDFDictObject& catalog) {
     FPageMode = static_cast<TzpPageMode>(PositionOf(catalog.Lookup("/PageMode"), kPageModes));
     FPageLayout = static_cast<TzpPageLayout>(PositionOf(catalog.Lookup("/PageLayout"), kPageLayouts));
-    if (auto prefs = ResolveDict(catalog.Lookup("/ViewerPreferences")))
-        Catalog.ViewerPreferences.Dict.reset(static_cast<TzpPDFDictObject*>(prefs->Clone().release()));
+    Tolerating("/ViewerPreferences", [&] {
+        if (auto prefs = ResolveDict(catalog.Lookup("/ViewerPreferences")))
+            Catalog.ViewerPreferences.Dict.reset(static_cast<TzpPDFDictObject*>(prefs->Clone().release()));
+    });
     if (TzpPDFObject* metadata = catalog.Lookup("/Metadata")) {
-        PreloadReferences(metadata);
+        Tolerating("/Metadata", [&] { PreloadReferences(metadata); });
         Catalog.Metadata = metadata->Clone();
     }
 
@@ -67,23 +93,24 @@ void TzpCustomPDFDocument::ReadCatalogEntries(TzpPDFDictObject& catalog) {
 
     if (TzpPDFObject* dests = catalog.Lookup("/Dests")) {
         Status("Processing Destinations");
-        ReadDests(dests);
+        Tolerating("/Dests", [&] { ReadDests(dests); });
     }
 
     Progress(30);
     Status("Processing Annotations...");
     for (TzpPDFIndirectObject* page : Pages)
-        if (auto* dict = Cast<TzpPDFDictObject>(page->Value.get())) PreloadReferences(dict->Lookup("/Annots"));
+        if (auto* dict = Cast<TzpPDFDictObject>(page->Value.get()))
+            Tolerating("/Annots", [&] { PreloadReferences(dict->Lookup("/Annots")); });
 
     Progress(90);
     if (catalog.Lookup("/AcroForm")) {
-        ReadAcroForm(catalog);
+        Tolerating("/AcroForm", [&] { ReadAcroForm(catalog); });
         Status("AcroForms Processed");
     }
 
     for (const char* key : {"/OpenAction", "/AA"}) {
         if (TzpPDFObject* value = catalog.Lookup(key)) {
-            PreloadReferences(value);
+            Tolerating(key, [&] { PreloadReferences(value); });
             (std::string_view(key) == "/AA" ? Catalog.AA : Catalog.OpenAction) = value->Clone();
         }
     }
@@ -91,15 +118,17 @@ void TzpCustomPDFDocument::ReadCatalogEntries(TzpPDFDictObject& catalog) {
     if (TzpPDFObject* names = catalog.Lookup("/Names")) {
         Status("Processing Name Tree...");
         Catalog.Names = names->Clone();
-        if (auto namesDict = ResolveDict(names)) {
-            std::unordered_set<std::int32_t> visited;
-            ReadNameTree(namesDict->Lookup("/Dests"), 0, visited);
-        }
+        Tolerating("/Names", [&] {
+            if (auto namesDict = ResolveDict(names)) {
+                std::unordered_set<std::int32_t> visited;
+                ReadNameTree(namesDict->Lookup("/Dests"), 0, visited);
+            }
+        });
     }
 
     Progress(60);
     Status("Reading Outlines...");
-    ReadOutlines(catalog.Lookup("/Outlines"));
+    Tolerating("/Outlines", [&] { ReadOutlines(catalog.Lookup("/Outlines")); });
     Progress(100);
 }
 
@@ -120,9 +149,12 @@ void TzpCustomPDFDocument::TraversePages(std::int32_t objectNumber, const TzpPDF
     auto* dict = node ? Cast<TzpPDFDictObject>(node->Value.get()) : nullptr;
     if (!dict) throw EInvalidCast(std::string(msg::InvalidCast));
     const auto* type = Cast<TzpPDFNameObject>(dict->Lookup("/Type"));
-    if (!type || (type->Value != "/Pages" && type->Value != "/Page")) throw EUnexpectedError("Unexpected Error");
+    // A node without a usable /Type is what its /Kids make it.
+    const bool isPages = type && (type->Value == "/Pages" || type->Value == "/Page") ? type->Value == "/Pages"
+                                                                                    : dict->Lookup("/Kids") != nullptr;
+    if (!type) Warning("Page tree node " + std::to_string(objectNumber) + " has no /Type");
 
-    if (type->Value == "/Pages") {
+    if (isPages) {
         auto values = inherited ? std::unique_ptr<TzpPDFDictObject>(static_cast<TzpPDFDictObject*>(BudgetedCopy(inherited).release()))
                                 : std::make_unique<TzpPDFDictObject>();
         for (const std::string_view key : kInheritable)
@@ -130,9 +162,12 @@ void TzpCustomPDFDocument::TraversePages(std::int32_t objectNumber, const TzpPDF
         auto kids = ResolveArray(dict->Lookup("/Kids"));
         if (!kids) return;
         for (int i = 0; i < kids->Count(); ++i) {
-            const auto* kid = As<TzpPDFIndirectReference>(kids->Item(i));
-            if (!kid) throw EInvalidCast(std::string(msg::InvalidCast));
-            TraversePages(kid->ObjectNumber, values.get(), depth + 1);
+            // A damaged kid loses its own pages only.
+            Tolerating("Page tree node " + std::to_string(objectNumber) + " kid " + std::to_string(i), [&] {
+                const auto* kid = As<TzpPDFIndirectReference>(kids->Item(i));
+                if (!kid) throw EInvalidCast(std::string(msg::InvalidCast));
+                TraversePages(kid->ObjectNumber, values.get(), depth + 1);
+            });
         }
         return;
     }

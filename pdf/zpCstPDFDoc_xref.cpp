@@ -42,15 +42,19 @@ void TzpCustomPDFDocument::ReadDocument(const std::uint8_t* bytes, std::size_t s
     try {
         FReader = std::make_unique<TzpPDFStreamReader>(bytes, size, FDocumentId);
         FPDFVersion = FReader->ReadHeader();
-        const std::int64_t startXRef = FReader->FindStartXRef();
-        FReader->Seek(static_cast<std::size_t>(std::max<std::int64_t>(startXRef, 0)));
-        const std::string_view ahead = FReader->PeekBytes(5);
-        if (ahead.substr(0, 4) == "xref" || Trimmed(ahead) == "xref") {
-            ReadClassicXRef(startXRef);
-        } else if (IsDigitByte(FReader->PeekByte())) {
-            ReadStreamXRef(startXRef);
-        } else {
-            throw EPDFFileCorruptedError(std::string(msg::FileCorrupted));
+        try {
+            ReadXRefData();
+            if (Trailer.RootObjectNumber < 0) throw EPDFFileCorruptedError("no /Root in the trailer");
+        } catch (const std::exception& e) {
+            // Whatever the damaged data gave is dropped; the scan decides.
+            const std::string reason = e.what();
+            Trailer = TzpPDFTrailer();
+            FPendingId.reset();
+            FIdKnown = FInfoKnown = FEncryptKnown = false;
+            if (!RebuildXRef(reason)) throw;
+            SetIdArray();
+            FObjectStreamsPending = !FScannedObjectStreams.empty() && !FObjectStreamsRead;
+            FStore->HighestNumber = static_cast<std::int32_t>(FXRefTable.size());
         }
         if (Trailer.Encrypt && !Trailer.Encrypt->IsNull()) {
             Trailer.Encrypt = ResolveDeep(Trailer.Encrypt.get());
@@ -65,6 +69,19 @@ void TzpCustomPDFDocument::ReadDocument(const std::uint8_t* bytes, std::size_t s
     } catch (...) {
         FReader.reset();
         throw;
+    }
+}
+
+void TzpCustomPDFDocument::ReadXRefData() {
+    const std::int64_t startXRef = FReader->FindStartXRef();
+    FReader->Seek(static_cast<std::size_t>(std::max<std::int64_t>(startXRef, 0)));
+    const std::string_view ahead = FReader->PeekBytes(5);
+    if (ahead.substr(0, 4) == "xref" || Trimmed(ahead) == "xref") {
+        ReadClassicXRef(startXRef);
+    } else if (IsDigitByte(FReader->PeekByte())) {
+        ReadStreamXRef(startXRef);
+    } else {
+        throw EPDFFileCorruptedError(std::string(msg::FileCorrupted));
     }
 }
 
@@ -124,13 +141,19 @@ void TzpCustomPDFDocument::TakeTrailerValues(const TzpPDFDictObject& trailer) {
 }
 
 void TzpCustomPDFDocument::ReadXRefSection(std::int64_t offset, int depth) {
-    if (offset <= 0 || static_cast<std::uint64_t>(offset) >= FReader->Size()) return;
+    if (offset == 0) return;
+    // A /Prev that leads nowhere loses the older sections: the cross-reference
+    // is incomplete and has to be rebuilt.
+    if (offset < 0 || static_cast<std::uint64_t>(offset) >= FReader->Size())
+        throw ECrossReferenceError("/Prev " + std::to_string(offset) + " lies outside the file");
     FReader->Seek(static_cast<std::size_t>(offset));
     const std::string_view ahead = FReader->PeekBytes(5);
     if (ahead.substr(0, 4) == "xref" || Trimmed(ahead) == "xref")
         ReadXRefTable(offset, depth);
     else if (IsDigitByte(FReader->PeekByte()))
         ReadXRefStream(offset, depth);
+    else
+        throw ECrossReferenceError("/Prev " + std::to_string(offset) + " points at no cross-reference section");
 }
 
 void TzpCustomPDFDocument::SetXRefItem(std::int64_t number, const TzpXRefItem& item) {
@@ -293,22 +316,20 @@ std::int64_t TzpCustomPDFDocument::LookupOffset(std::int32_t objectNumber) const
 }
 
 void TzpCustomPDFDocument::ReadObjectStreams() {
-    std::unordered_set<std::int64_t> done;
+    FObjectStreamsRead = true;
     const std::int32_t infoNumber =
         Trailer.Info ? static_cast<const TzpPDFIndirectReference*>(Trailer.Info.get())->ObjectNumber : -1;
-    for (std::size_t slot = 0; slot < FXRefStream.size(); ++slot) {
-        const TzpXRefStmItem entry = FXRefStream[slot];
-        if (!entry.Present || entry.Type != 2 || !done.insert(entry.Field2).second) continue;
-        const std::int64_t streamNumber = entry.Field2;
+    // The streams the cross-reference names, then those a rebuild found.
+    std::vector<std::int64_t> streams;
+    std::unordered_set<std::int64_t> listed;
+    for (const TzpXRefStmItem& entry : FXRefStream)
+        if (entry.Present && entry.Type == 2 && listed.insert(entry.Field2).second) streams.push_back(entry.Field2);
+    for (const std::int32_t scanned : FScannedObjectStreams)
+        if (listed.insert(scanned).second) streams.push_back(scanned);
+    for (const std::int64_t streamNumber : streams) {
         if (streamNumber <= 0 || streamNumber > kMaxObjectNumber) continue;
 
-        std::int64_t offset = 0;
-        const auto s = static_cast<std::size_t>(streamNumber);
-        if (s < FXRefStream.size() && FXRefStream[s].Present)
-            offset = FXRefStream[s].Type == 1 ? FXRefStream[s].Field2 : 0;
-        else
-            offset = LookupOffset(static_cast<std::int32_t>(streamNumber));
-        std::unique_ptr<TzpPDFIndirectObject> holder = ReadObjectAtOffset(offset);
+        std::unique_ptr<TzpPDFIndirectObject> holder = ReadObjectByNumber(static_cast<std::int32_t>(streamNumber));
         if (!holder) continue;
         auto* stream = As<TzpPDFStreamObject>(holder->Value.get());
         if (!stream || !stream->Data) continue;
@@ -352,14 +373,12 @@ void TzpCustomPDFDocument::ReadObjectStreams() {
             members.Seek(resume);
             // Only the newest definition of an object counts: a member that a
             // later section moved elsewhere is stale.
-            const auto m = static_cast<std::size_t>(number);
-            if (number < 0 || m >= FXRefStream.size() || !FXRefStream[m].Present || FXRefStream[m].Type != 2 ||
-                FXRefStream[m].Field2 != streamNumber)
-                continue;
+            if (!IsCurrentMember(number, streamNumber)) continue;
             if (!member) member = std::make_unique<TzpPDFNullObject>();
 
             const auto* memberDict = Cast<TzpPDFDictObject>(member.get());
             const auto* memberType = memberDict ? Cast<TzpPDFNameObject>(memberDict->Lookup("/Type")) : nullptr;
+            if (memberType && memberType->Value == "/Catalog" && FRebuilt) FScannedCatalog = number;
             if (!(memberType && memberType->Value == "/Pages")) PreloadReferences(member.get());
 
             if (number == infoNumber && member->IsDictionary()) {
@@ -372,14 +391,22 @@ void TzpCustomPDFDocument::ReadObjectStreams() {
     }
 }
 
+bool TzpCustomPDFDocument::IsCurrentMember(std::int32_t number, std::int64_t streamNumber) const {
+    if (number < 0) return false;
+    const auto m = static_cast<std::size_t>(number);
+    if (m < FXRefStream.size() && FXRefStream[m].Present)
+        return FXRefStream[m].Type == 2 && FXRefStream[m].Field2 == streamNumber;
+    // A stream found by a rebuild: its members count unless the object is
+    // also written out on its own.
+    return std::find(FScannedObjectStreams.begin(), FScannedObjectStreams.end(), streamNumber) !=
+               FScannedObjectStreams.end() &&
+           (m >= FXRefTable.size() || FXRefTable[m].Type != 'n');
+}
+
 std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadObjectAtOffset(std::int64_t offset) {
     if (!FReader || offset <= 0 || static_cast<std::uint64_t>(offset) >= FReader->Size()) return nullptr;
     FReader->Seek(static_cast<std::size_t>(offset));
     return ReadIndirectObjectAt();
-}
-
-std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadObjectByNumber(std::int32_t number) {
-    return ReadObjectAtOffset(LookupOffset(number));
 }
 
 std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadIndirectObjectAt() {
@@ -418,7 +445,7 @@ std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadIndirectObjectAt
         if (!FPreloading) PreloadReferences(&dict);
     }
     // Cross-reference streams are never encrypted; metadata may be left clear.
-    bool decrypt = !isXRef;
+    bool decrypt = !isXRef && !HasIdentityCryptFilter(dict);
     if (type && type->Value == "/Metadata" && FDecryptor && !FDecryptor->EncryptMetadata()) decrypt = false;
 
     auto lengthOf = [&](const char* key) { return pdfvalues::IntegerOf(FStore.get(), dict.Lookup(key)); };

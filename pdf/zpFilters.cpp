@@ -77,13 +77,19 @@ std::string_view LongFilterName(std::string_view name) {
 }
 
 TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue) {
-    if (const auto* name = Cast<TzpPDFNameObject>(filterValue)) return {FilterKindOf(name->Value)};
+    if (const auto* name = Cast<TzpPDFNameObject>(filterValue)) {
+        if (name->Value == kCryptFilterName) return {};
+        return {FilterKindOf(name->Value)};
+    }
     if (const auto* array = Cast<TzpPDFArrayObject>(filterValue)) {
         TzpDecodeFilters kinds;
         kinds.reserve(static_cast<std::size_t>(array->Count()));
         for (int i = 0; i < array->Count(); ++i) {
             const auto* element = As<TzpPDFNameObject>(array->Item(i));
             if (!element) throw EInvalidCast(std::string(msg::InvalidCast));
+            // The reader decrypted the data already (or left it as its crypt
+            // filter says): nothing is left to decode for /Crypt.
+            if (element->Value == kCryptFilterName) continue;
             kinds.push_back(FilterKindOf(element->Value));
         }
         return kinds;
@@ -91,6 +97,21 @@ TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue) {
     if (!filterValue) return {};
     throw EUnexpectedFilterObject(
         FormatMessage("Unexpected filter object, found (%s)", filterValue->TypeName()));
+}
+
+bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict) {
+    const TzpPDFObject* filter = streamDict.Lookup("/Filter");
+    const TzpPDFObject* parms = streamDict.Lookup("/DecodeParms");
+    if (const auto* array = Cast<TzpPDFArrayObject>(filter); array && array->Count() > 0) {
+        filter = array->Item(0);
+        const auto* parmsArray = Cast<TzpPDFArrayObject>(parms);
+        parms = parmsArray && parmsArray->Count() > 0 ? parmsArray->Item(0) : parms;
+    }
+    const auto* name = Cast<TzpPDFNameObject>(filter);
+    if (!name || name->Value != kCryptFilterName) return false;
+    const auto* parmsDict = Cast<TzpPDFDictObject>(parms);
+    const auto* cryptName = parmsDict ? Cast<TzpPDFNameObject>(parmsDict->Lookup("/Name")) : nullptr;
+    return !cryptName || cryptName->Value == "/Identity";
 }
 
 Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data, std::size_t maxDecodedSize) {

@@ -22,6 +22,7 @@
 namespace tolvane {
 
 class TzpPDFObject;
+class TzpPDFDictObject;
 
 enum class TzpDecodeFilter : std::uint8_t {
     ftASCIIHexDecode,
@@ -53,6 +54,12 @@ std::string_view LongFilterName(std::string_view name);
 // raises EInvalidCast), none an empty list; anything else raises
 // EUnexpectedFilterObject "Unexpected filter object, found (%s)".
 TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue);
+// The filter that names a stream's own crypt filter; the reader applies it
+// and the chain passes over it.
+inline constexpr std::string_view kCryptFilterName = "/Crypt";
+// Whether a stream's own crypt filter (/Filter [/Crypt ...] with its /Name in
+// /DecodeParms, /Identity when absent) leaves its data in the clear.
+bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict);
 
 // Decodes data with one filter after dropping its trailing CR and LF bytes.
 // CCITT fax and DCT data come back as they are (less those line ends).

@@ -23,8 +23,9 @@ uInt ChunkSize(std::size_t available) { return static_cast<uInt>(std::min(availa
 
 class TzpInflater {
 public:
-    TzpInflater() {
-        const int code = inflateInit(&FStream);
+    // windowBits as zlib takes them: 15 for zlib data, -15 for raw deflate.
+    explicit TzpInflater(int windowBits) {
+        const int code = inflateInit2(&FStream, windowBits);
         if (code != Z_OK) ThrowZlibError(FStream, code);
     }
     ~TzpInflater() { inflateEnd(&FStream); }
@@ -36,31 +37,23 @@ private:
     z_stream FStream{};
 };
 
-class TzpDeflater {
-public:
-    explicit TzpDeflater(int level) {
-        const int code = deflateInit(&FStream, level);
-        if (code != Z_OK) ThrowZlibError(FStream, code);
-    }
-    ~TzpDeflater() { deflateEnd(&FStream); }
-    TzpDeflater(const TzpDeflater&) = delete;
-    TzpDeflater& operator=(const TzpDeflater&) = delete;
-    z_stream& Stream() { return FStream; }
-
-private:
-    z_stream FStream{};
+// What one inflate run gave: the bytes that came out, and zlib's complaint
+// about the data (empty when it had none).
+struct InflateResult {
+    Bytes Out;
+    std::string Error;
+    bool Ended = false;  // the compressed stream's end was reached
 };
 
-}  // namespace
-
-Bytes TzpFlateFilter::DecodeBytes(std::span<const std::uint8_t> data) {
-    const std::size_t cap = MaxDecodedSize();
+InflateResult Inflate(std::span<const std::uint8_t> data, int windowBits, std::size_t cap) {
     // One byte beyond the cap tells output that is too large from output that fits.
     const std::size_t limit = cap == SIZE_MAX ? cap : cap + 1;
-    TzpInflater inflater;
+    TzpInflater inflater(windowBits);
     z_stream& stream = inflater.Stream();
 
-    Bytes out(std::max<std::size_t>(1, std::min(filters_detail::InitialOutputSize(data.size(), 4, cap), limit)));
+    InflateResult result;
+    Bytes& out = result.Out;
+    out.resize(std::max<std::size_t>(1, std::min(filters_detail::InitialOutputSize(data.size(), 4, cap), limit)));
     std::size_t produced = 0;
     const std::uint8_t* input = data.data();
     std::size_t inputLeft = data.size();
@@ -83,7 +76,10 @@ Bytes TzpFlateFilter::DecodeBytes(std::span<const std::uint8_t> data) {
         produced += room - stream.avail_out;
         if (produced > cap) filters_detail::ThrowDecodedSizeLimit(cap);
 
-        if (code == Z_STREAM_END) break;
+        if (code == Z_STREAM_END) {
+            result.Ended = true;
+            break;
+        }
         const bool inputDone = stream.avail_in == 0 && inputLeft == 0;
         if (code == Z_BUF_ERROR || code == Z_OK) {
             // The data ended before the compressed stream did: keep what came out.
@@ -91,11 +87,47 @@ Bytes TzpFlateFilter::DecodeBytes(std::span<const std::uint8_t> data) {
             continue;
         }
         if (code == Z_NEED_DICT) throw EZlibError(zError(code));
-        ThrowZlibError(stream, code);
+        if (code != Z_DATA_ERROR) ThrowZlibError(stream, code);
+        result.Error = stream.msg ? stream.msg : zError(code);
+        break;
     }
     out.resize(produced);
     if (out.capacity() - produced > produced / 4 + 4096) out.shrink_to_fit();
-    return out;
+    return result;
+}
+
+class TzpDeflater {
+public:
+    explicit TzpDeflater(int level) {
+        const int code = deflateInit(&FStream, level);
+        if (code != Z_OK) ThrowZlibError(FStream, code);
+    }
+    ~TzpDeflater() { deflateEnd(&FStream); }
+    TzpDeflater(const TzpDeflater&) = delete;
+    TzpDeflater& operator=(const TzpDeflater&) = delete;
+    z_stream& Stream() { return FStream; }
+
+private:
+    z_stream FStream{};
+};
+
+}  // namespace
+
+Bytes TzpFlateFilter::DecodeBytes(std::span<const std::uint8_t> data) {
+    const std::size_t cap = MaxDecodedSize();
+    InflateResult zlib = Inflate(data, MAX_WBITS, cap);
+    // Damage past the start (a wrong checksum, a corrupt block) keeps what
+    // came out before it, as readers do.
+    if (zlib.Error.empty() || !zlib.Out.empty()) return std::move(zlib.Out);
+    // A broken zlib header, or raw deflate data without one: the deflate
+    // data itself may be sound, after the two header bytes or from the start;
+    // only a stream decoded to its end counts (noise rarely is one).
+    for (const std::size_t skip : {std::size_t{2}, std::size_t{0}}) {
+        if (data.size() <= skip) continue;
+        InflateResult raw = Inflate(data.subspan(skip), -MAX_WBITS, cap);
+        if (raw.Ended && !raw.Out.empty()) return std::move(raw.Out);
+    }
+    throw EZlibError(zlib.Error);
 }
 
 Bytes TzpFlateFilter::CompressBytes(std::span<const std::uint8_t> data, int level) {

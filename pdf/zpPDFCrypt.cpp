@@ -118,6 +118,8 @@ void TzpBasePDFCrypt::SetFileId(std::string_view text) {
     FFileId = HexToBytes(digits);
 }
 
+void TzpBasePDFCrypt::SetFileIdBytes(std::string_view bytes) { FFileId = std::string(bytes); }
+
 std::string TzpBasePDFCrypt::ReadKeyString(std::string_view value) {
     // Revisions 5 and 6 use 48 bytes; longer values only carry filler.
     constexpr std::size_t kMaxKeyBytes = 48;

@@ -130,6 +130,9 @@ public:
     // as bytes; either way it must come to 16 bytes, else Exception
     // "Invalid FileId.".
     void SetFileId(std::string_view text);
+    // The identifier's bytes as they are: real files carry identifiers of
+    // other lengths than 16, hashed all the same.
+    void SetFileIdBytes(std::string_view bytes);
     const std::string& FileId() const { return FFileId; }
 
     // value is a string object's Value with its delimiters; empty stands for a
@@ -220,6 +223,8 @@ private:
     // Revisions 5 and 6 (AES-256).
     bool TestOwnerPasswordAES256(const std::string& password);
     bool TestUserPasswordAES256(const std::string& password);
+    bool TestOwnerPasswordAES256Prepared(const std::string& password);
+    bool TestUserPasswordAES256Prepared(const std::string& password);
     void Decrypt(TzpCryptMethod method, std::string& data, std::int32_t objectNumber,
                  std::int32_t generation) const;
 
@@ -245,6 +250,9 @@ std::string AESDecryptNoIV(std::string_view key, std::string_view data);
 // one SHA-256.
 std::string HashR6(std::string_view password, std::string_view salt, std::string_view userKey);
 std::string SHA256(std::string_view data);
+// The password prepared with SASLprep (RFC 4013), as revision 6 hashes it;
+// text the profile refuses is given back unchanged.
+std::string SaslPrep(std::string_view utf8);
 // A random owner password (32 hexadecimal digits) for documents opened with
 // their user password.
 std::string GeneratePassword();

@@ -146,6 +146,24 @@ std::string PasswordHash(int revision, std::string_view password, std::string_vi
 // U and O are a 32-byte hash, an 8-byte validation salt and an 8-byte key
 // salt; the key salt hash unwraps /UE or /OE into the file key.
 bool TzpPDFDecrypt::TestUserPasswordAES256(const std::string& password) {
+    // Revision 6 hashes the password prepared with SASLprep; writers that
+    // skipped the preparation are met by the password as given.
+    if (Revision() >= 6) {
+        const std::string prepared = crypt::SaslPrep(password);
+        if (prepared != password && TestUserPasswordAES256Prepared(prepared)) return true;
+    }
+    return TestUserPasswordAES256Prepared(password);
+}
+
+bool TzpPDFDecrypt::TestOwnerPasswordAES256(const std::string& password) {
+    if (Revision() >= 6) {
+        const std::string prepared = crypt::SaslPrep(password);
+        if (prepared != password && TestOwnerPasswordAES256Prepared(prepared)) return true;
+    }
+    return TestOwnerPasswordAES256Prepared(password);
+}
+
+bool TzpPDFDecrypt::TestUserPasswordAES256Prepared(const std::string& password) {
     const std::string_view utf8 = std::string_view(password).substr(0, kMaxPasswordBytes);
     const std::string_view user = UserKey();
     if (user.size() < 48 || FUserEncryptedKey.size() < 32) return false;
@@ -154,7 +172,7 @@ bool TzpPDFDecrypt::TestUserPasswordAES256(const std::string& password) {
     return true;
 }
 
-bool TzpPDFDecrypt::TestOwnerPasswordAES256(const std::string& password) {
+bool TzpPDFDecrypt::TestOwnerPasswordAES256Prepared(const std::string& password) {
     const std::string_view utf8 = std::string_view(password).substr(0, kMaxPasswordBytes);
     const std::string_view owner = OwnerKey();
     const std::string_view user = UserKey();

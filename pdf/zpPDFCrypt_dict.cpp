@@ -62,7 +62,7 @@ std::unique_ptr<TzpPDFDecrypt> TzpPDFDecrypt::FromEncryptDict(const TzpPDFDictOb
     if (decrypt->Revision() < 5 && id && id->Count() > 0) {
         const auto* first = Cast<TzpPDFStringObject>(id->Item(0));
         if (!first) throw Exception("Invalid FileId.");
-        decrypt->SetFileId(first->GetText());
+        decrypt->SetFileIdBytes(first->GetBytes());
     }
     decrypt->SetOwnerKey(StringValue(encrypt, "/O"));
     decrypt->SetUserKey(StringValue(encrypt, "/U"));

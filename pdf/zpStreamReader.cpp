@@ -32,6 +32,14 @@ bool IsTokenDelimiter(int c) { return c >= 0 && (kByteClass[static_cast<std::siz
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 bool IsAlnum(int c) { return IsDigit(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// The length of the integer a token starts with (a sign and digits), or 0.
+std::size_t NumberPrefixLength(std::string_view token) {
+    std::size_t n = !token.empty() && (token[0] == '-' || token[0] == '+') ? 1 : 0;
+    const std::size_t sign = n;
+    while (n < token.size() && IsDigit(static_cast<unsigned char>(token[n]))) ++n;
+    return n > sign ? n : 0;
+}
+
 std::string OneByte(int c) { return c < 0 ? std::string() : std::string(1, static_cast<char>(c)); }
 
 constexpr std::string_view kEndstream = "endstream";
@@ -188,6 +196,16 @@ TzpPDFObjectPtr TzpPDFStreamReader::ReadNumberOrKeyword() {
     }
     if (const auto i32 = TryStrToInt(t1)) return std::make_unique<TzpPDFIntegerObject>(*i32);
     if (const auto i64 = TryStrToInt64(t1)) return std::make_unique<TzpPDFInt64Object>(*i64);
+    // A number run into the keyword after it ("58endobj"): the number is
+    // the value, the keyword is read next.
+    const std::size_t digits = NumberPrefixLength(t1);
+    if (digits > 0 && digits < t1.size()) {
+        Seek(static_cast<std::size_t>(t1.data() - reinterpret_cast<const char*>(FData)) + digits);
+        if (const auto i64 = TryStrToInt64(t1.substr(0, digits))) {
+            if (const auto i32 = TryStrToInt(t1.substr(0, digits))) return std::make_unique<TzpPDFIntegerObject>(*i32);
+            return std::make_unique<TzpPDFInt64Object>(*i64);
+        }
+    }
     throw Exception(FormatMessage(msg::NotValidInteger, t1));
 }
 
@@ -239,6 +257,19 @@ std::unique_ptr<TzpPDFDictObject> TzpPDFStreamReader::ReadDictionary() {
         if (PeekByte() == '>') {
             Skip(2);
             break;
+        }
+        const int c = PeekByte();
+        if (c < 0) break;  // the data ended inside the dictionary
+        if (c != '/') {
+            // A dictionary never closed ends at the object's keywords; any
+            // other stray value or token in place of a key is passed over.
+            const std::string_view word = PeekToken();
+            if (word == "endobj" || word == "stream" || word == "endstream") break;
+            if (c == '(' || c == '<' || c == '[')
+                ReadObject();
+            else
+                ScanToken();
+            continue;
         }
         std::string key = ReadNameText();
         TzpPDFObjectPtr value = ReadObject();
@@ -371,7 +402,12 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
             // Clamped so that an absurd /Length cannot overflow; past the
             // end of the data every length finds the same keyword.
             const std::int64_t declaredEnd = d + std::clamp<std::int64_t>(length, -1, size - d + 1);
-            auto after = std::upper_bound(marks.begin(), marks.end(), declaredEnd - 1,
+            // Keywords past the object's "endobj" belong to later objects:
+            // a stream that lost its own must not run into them.
+            const std::size_t endobjAt = Bytes().find("endobj", static_cast<std::size_t>(d));
+            const auto usable = std::lower_bound(marks.begin(), marks.end(),
+                                                 endobjAt == std::string_view::npos ? FSize : endobjAt);
+            auto after = std::upper_bound(marks.begin(), usable, declaredEnd - 1,
                                           [](std::int64_t v, std::size_t p) { return v < static_cast<std::int64_t>(p); });
             if (after != marks.begin() && static_cast<std::int64_t>(*std::prev(after)) + 9 > d &&
                 static_cast<std::int64_t>(*std::prev(after)) >= d - 8 && length > 0) {
@@ -379,14 +415,21 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
                 stands = true;
             } else {
                 const std::int64_t from = std::max(d, declaredEnd + 1);
-                auto next = std::lower_bound(marks.begin(), marks.end(), static_cast<std::size_t>(std::min(from, size)));
-                if (next != marks.end()) {
+                auto next = std::lower_bound(marks.begin(), usable, static_cast<std::size_t>(std::min(from, size)));
+                if (next != usable) {
                     length = static_cast<std::int64_t>(*next) - d;
                     stands = true;
                 }
             }
         }
-        if (stands) {
+        if (!stands) {
+            // No keyword after the data at all (a truncated file): the
+            // declared length where it fits, else up to "endobj" or the end.
+            const std::size_t endobj = Bytes().find("endobj", static_cast<std::size_t>(d));
+            const std::int64_t room = endobj == std::string_view::npos ? size - d : static_cast<std::int64_t>(endobj) - d;
+            if (length <= 0 || length > room) length = room;
+        }
+        {
             Seek(static_cast<std::size_t>(d));
             if (length < 0) length = 0;
             if (!(length < 2 && MatchesAt(FPosition, kEndstream))) {
@@ -402,12 +445,16 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
         }
     }
     SkipWhitespace();
-    if (ReadBytes(kEndstream.size()) != kEndstream) throw EEndStreamError("Expected PDF endstream");
+    // A missing keyword ends the data all the same.
+    if (PeekBytes(kEndstream.size()) == kEndstream) Skip(kEndstream.size());
     return data;
 }
 
 TzpPDFVersion TzpPDFStreamReader::ReadHeader() {
-    Seek(0);
+    // Readers accept some junk (a mail or HTTP header) before the marker.
+    constexpr std::size_t kMaxJunkBeforeHeader = 1024;
+    const std::size_t at = Bytes().substr(0, kMaxJunkBeforeHeader + 5).find("%PDF-");
+    Seek(at == std::string_view::npos ? 0 : at);
     const std::string_view token = ReadToken();
     const std::string_view prefix = token.substr(0, 7);
     const bool v2 = prefix == "%PDF-2.";

@@ -39,6 +39,8 @@ public:
         if (FPosition > 0) --FPosition;
     }
     bool Eof() const { return FPosition >= FSize; }
+    // All bytes of the source.
+    std::string_view Bytes() const { return {reinterpret_cast<const char*>(FData), FSize}; }
 protected:
     const std::uint8_t* FData;
     std::size_t FSize;

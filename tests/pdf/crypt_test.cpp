@@ -868,19 +868,21 @@ TEST(EncryptDictTest, MalformedEntriesRaiseTheirErrors) {
     }
 }
 
-TEST(EncryptDictTest, BadIdIsRefusedExceptWhereItIsNotHashed) {
+TEST(EncryptDictTest, IdThatIsNoStringIsRefusedExceptWhereItIsNotHashed) {
     const auto idOf = [](TzpPDFObjectPtr first) {
         auto id = std::make_unique<TzpPDFArrayObject>();
         id->Add(std::move(first));
         return id;
     };
     const FixtureCase& rc4 = Fixture("crypt_rc4_128.pdf");
-    for (auto* id :
-         {idOf(std::make_unique<TzpPDFIntegerObject>(7)).release(), IdArray(std::string(15, 'i')).release()}) {
-        const std::unique_ptr<TzpPDFArrayObject> owned(id);
-        ExpectError<Exception>([&] { TzpPDFDecrypt::FromEncryptDict(*EncryptDict(rc4), owned.get()); },
-                               "Invalid FileId.");
-    }
+    const auto integer = idOf(std::make_unique<TzpPDFIntegerObject>(7));
+    ExpectError<Exception>([&] { TzpPDFDecrypt::FromEncryptDict(*EncryptDict(rc4), integer.get()); },
+                           "Invalid FileId.");
+    // An identifier of another length is hashed as it is (here it is not the
+    // file's own, so the password no longer fits).
+    const auto decrypt15 = TzpPDFDecrypt::FromEncryptDict(*EncryptDict(rc4), IdArray(std::string(15, 'i')).get());
+    EXPECT_EQ(decrypt15->FileId(), std::string(15, 'i'));
+    EXPECT_FALSE(decrypt15->TestUserPassword("user"));
     // Revisions 5 and 6 do not use the identifier at all.
     const FixtureCase& aes = Fixture("crypt_aes256.pdf");
     const auto decrypt = TzpPDFDecrypt::FromEncryptDict(*EncryptDict(aes), IdArray("short").get());

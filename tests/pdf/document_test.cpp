@@ -62,15 +62,20 @@ TEST(PageTree, RotationDefaultsAndBadBoxes) {
     EXPECT_THROW(doc->GetMediaBox(TzpMeasurementUnit::muPoints, 1), EUnexpectedObjectError);
 }
 
-TEST(PageTree, MissingTypeIsAnError) {
-    PdfBuilder b = test::OnePageBuilder();
-    b.Object(3, "<< /Parent 2 0 R >>");
-    try {
-        LoadPdf(b.Build());
-        FAIL();
-    } catch (const EUnexpectedError& e) {
-        EXPECT_STREQ(e.what(), "Unexpected Error");
-    }
+TEST(PageTree, MissingTypeIsTakenFromTheKids) {
+    // A node with /Kids is a page-tree node, one without is a page; each
+    // gives a warning.
+    PdfBuilder b;
+    b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    b.Object(2, "<< /Kids [3 0 R 4 0 R] /Count 2 >>");
+    b.Object(3, "<< /Parent 2 0 R /MediaBox [0 0 10 10] >>");
+    b.Object(4, "<< /Type /Pages /Kids [5 0 R] >>");
+    b.Object(5, "<< /Type /Page /MediaBox [0 0 20 20] >>");
+    std::vector<std::string> warnings;
+    const auto doc = LoadPdf(b.Build(), &warnings);
+    ASSERT_EQ(doc->PageCount(), 2);
+    EXPECT_EQ(doc->GetPageSize(2, TzpMeasurementUnit::muPoints)[0], 20);
+    EXPECT_EQ(warnings.size(), 2u);
 }
 
 TEST(PageTree, LoopsAndSharedNodesEnd) {
@@ -124,20 +129,22 @@ TEST(XRef, SectionQuirks) {
     shifted.replace(sx, shifted.find('\n', sx) - sx, std::to_string(xrefAt));
     EXPECT_EQ(LoadPdf(shifted)->PageCount(), 1);
 
-    // A subsection header "0 0" ends the section: nothing after it counts.
+    // A subsection header "0 0" ends the section: nothing after it counts,
+    // so the catalog is missing and the cross-reference is rebuilt.
     std::string ended = file;
     ended.replace(ended.rfind("\nxref\n") + 1 + 5, 0, "0 0\n");
-    EXPECT_THROW(LoadPdf(ended), std::exception);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LoadPdf(ended, &warnings)->PageCount(), 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Cross-reference rebuilt (no catalog at object 1)", 0), 0u) << warnings[0];
 
-    // startxref pointing at garbage.
+    // startxref pointing at garbage: rebuilt, the warning names the fault.
     std::string corrupt = file;
     corrupt.replace(corrupt.rfind("startxref\n") + 10, std::string::npos, "3\n%%EOF\n");
-    try {
-        LoadPdf(corrupt);
-        FAIL();
-    } catch (const EPDFFileCorruptedError& e) {
-        EXPECT_STREQ(e.what(), "File is corrupted");
-    }
+    warnings.clear();
+    EXPECT_EQ(LoadPdf(corrupt, &warnings)->PageCount(), 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind("Cross-reference rebuilt (File is corrupted)", 0), 0u) << warnings[0];
 }
 
 TEST(XRef, HostileCountsDoNotAllocate) {
@@ -147,10 +154,14 @@ TEST(XRef, HostileCountsDoNotAllocate) {
     const std::size_t header = huge.rfind("\n1 3\n");
     huge.replace(header, 5, "\n1 2000000000\n");
     EXPECT_EQ(LoadPdf(huge)->PageCount(), 1);
-    // An object number beyond any real file is refused with a clear error.
+    // An object number beyond any real file is refused with a clear error,
+    // and the cross-reference rebuilt in its place.
     std::string far = file;
     far.replace(far.rfind("\n1 3\n"), 5, "\n2000000000 3\n");
-    EXPECT_THROW(LoadPdf(far), ELimitExceeded);
+    std::vector<std::string> warnings;
+    EXPECT_EQ(LoadPdf(far, &warnings)->PageCount(), 1);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("Limit exceeded: object number in cross-reference"), std::string::npos) << warnings[0];
 }
 
 TEST(XRef, PrevLoopEnds) {

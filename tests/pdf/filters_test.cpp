@@ -438,13 +438,29 @@ TEST(Flate, DataEndingEarlyGivesTheOutputSoFar) {
 
 TEST(Flate, ZlibErrorsCarryZlibsMessage) {
     EXPECT_EQ(MessageOf<EZlibError>([] { Apply(Kind::ftFlateDecode, "not zlib data"); }), "incorrect header check");
-    std::string compressed = Compress(SampleText(50));
-    char& last = compressed.back();
-    last = static_cast<char>(last == 'A' ? 'B' : 'A');
-    EXPECT_EQ(MessageOf<EZlibError>([&] { Apply(Kind::ftFlateDecode, compressed); }), "incorrect data check");
     // A zlib header with a preset dictionary.
     EXPECT_EQ(MessageOf<EZlibError>([] { Apply(Kind::ftFlateDecode, std::string_view("\x78\xBB\0\0\0\0\0", 7)); }),
               "need dictionary");
+}
+
+TEST(Flate, DamagedZlibDataDecodesWhatItCan) {
+    const std::string text = SampleText(50);
+    const std::string compressed = Compress(text);
+    // A wrong checksum: every byte came out before it.
+    std::string checksum = compressed;
+    checksum.back() = static_cast<char>(checksum.back() ^ 0x55);
+    EXPECT_EQ(Apply(Kind::ftFlateDecode, checksum), text);
+    // A broken header, and raw deflate data without one.
+    for (const std::string& header : {std::string("\x78\x9D"), std::string("\x00\x00"), std::string()}) {
+        const std::string broken = header + compressed.substr(2);
+        EXPECT_EQ(Apply(Kind::ftFlateDecode, broken), text) << header.size();
+    }
+    // Damage in the middle keeps what came out before it.
+    std::string middle = compressed;
+    for (std::size_t i = middle.size() / 2; i < middle.size() / 2 + 8; ++i) middle[i] = '\xFF';
+    const std::string head = Apply(Kind::ftFlateDecode, middle);
+    EXPECT_GT(head.size(), 0u);
+    EXPECT_EQ(head.substr(0, 64), text.substr(0, 64));
 }
 
 // ---------------------------------------------------------------- LZW

@@ -109,7 +109,7 @@ std::vector<HostileCase> Cases() {
                      [] { return Replaced(test::OnePageBuilder().Build(), "xref\n0 1\n0000000000 65535 f\r\n1 3\n",
                                              "xref\n9223372036854775807 4\n0000000000 65535 f\r\n");
                      },
-                     Outcome::LimitExceeded});
+                     Outcome::Loads, 1});  // the cross-reference is rebuilt
     // A cross-reference stream whose /Prev is its own offset.
     cases.push_back({"xref_stream_prev_loop",
                      [] {
@@ -127,7 +127,7 @@ std::vector<HostileCase> Cases() {
                          return Replaced(test::OnePageBuilder().BuildWithXRefStream(9), "/W [1 4 2]",
                                          "/W [1 4 2] /Index [9223372036854775807 10]");
                      },
-                     Outcome::LimitExceeded});
+                     Outcome::Loads, 1});  // the cross-reference is rebuilt
     cases.push_back({"xref_stream_index_count_2e31",
                      [] {
                          return Replaced(test::OnePageBuilder().BuildWithXRefStream(9), "/W [1 4 2]",
@@ -256,13 +256,22 @@ std::vector<HostileCase> Cases() {
                          std::string file = test::OnePageBuilder().Build();
                          return file.replace(file.rfind("startxref\n") + 10, std::string::npos, "99999999\n%%EOF\n");
                      },
-                     Outcome::Error});
+                     Outcome::Loads, 1});  // the cross-reference is rebuilt
     cases.push_back({"xref_stream_not_a_stream",
                      [] {
                          std::string file = test::OnePageBuilder().Build();
                          return file.replace(file.rfind("startxref\n") + 10, std::string::npos,
                                              std::to_string(file.find("1 0 obj")) + "\n%%EOF\n");
                      },
+                     Outcome::Loads, 1});  // the cross-reference is rebuilt
+    // Files the cross-reference rebuild scans: object headers everywhere,
+    // each starting a value that never ends or nests too deep.
+    cases.push_back({"rebuild_unclosed_strings",
+                     [] { return "%PDF-1.4\n" + Repeat("1 0 obj << /A (\n", 100000); }, Outcome::Error});
+    cases.push_back({"rebuild_deep_arrays",
+                     [] { return "%PDF-1.4\n" + Repeat("1 0 obj " + std::string(300, '['), 20000); }, Outcome::Error});
+    cases.push_back({"rebuild_many_objects_no_catalog",
+                     [] { return "%PDF-1.4\n" + Repeat("1 0 obj\n<< /Type /Page >>\nendobj\n", 100000); },
                      Outcome::Error});
     cases.push_back({"encrypt_dictionary_missing",
                      [] { return test::OnePageBuilder().Build("/Root 1 0 R /Encrypt 99 0 R"); }, Outcome::Error});

@@ -69,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"nil", "!Expected PDF null object"},
         ParseCase{"abc", "!'abc' is not a valid integer value"},
         ParseCase{"x 0 R", "!'x' is not a valid integer value"},
-        ParseCase{"<< 1 2 >>", "!Error reading PDF name string (1)"},
+        ParseCase{"<< 1 2 >>", "<<>>"},  // stray tokens where keys belong are passed over
         ParseCase{"[1 2", "!'' is not a valid integer value"},
         ParseCase{"(abc", "(abc)"},
         ParseCase{"<41", "<41>"}),
@@ -110,7 +110,14 @@ TEST(Lexer, StreamLengthIsCheckedAgainstEndstream) {
     EXPECT_EQ(StreamData(file, 3), "0123456789\n") << "too short: the next endstream after";
     EXPECT_EQ(StreamData(file, 1LL << 40), "0123456789\n") << "far beyond the file";
     EXPECT_EQ(StreamData("1 0 obj << >>\nstream\nendstream", 0), "");
-    EXPECT_THROW(StreamData("1 0 obj << >>\nstream\nabc", 3), EEndStreamError);
+    // Without endstream (a truncated file) the data ends at the declared
+    // length, or at the object's endobj when the length runs past it; the
+    // endstream of a later object is not this stream's.
+    EXPECT_EQ(StreamData("1 0 obj << >>\nstream\nabc", 3), "abc");
+    EXPECT_EQ(StreamData("1 0 obj << >>\nstream\nabc", 50), "abc");
+    const std::string lost = "1 0 obj << >>\nstream\nabcdef\nendobj 2 0 obj << >>\nstream\nxyz\nendstream";
+    EXPECT_EQ(StreamData(lost, 3), "abc");
+    EXPECT_EQ(StreamData(lost, 100), "abcdef\n");
     EXPECT_THROW(StreamData("1 0 obj << >>\nstrem\nabc", 3), EStreamReadError);
 }
 
@@ -128,7 +135,9 @@ TEST(Lexer, Header) {
         {"%PDF-1.9\n", -1, "Unsupported PDF Version (%PDF-1.9)"},
         {"%PDF-2.1\n", -1, "Unsupported PDF Version (%PDF-2.1)"},
         {"%PDF-1.x\n", -1, "'x' is not a valid integer value"},
-        {"x%PDF-1.4\n", -1, "Invalid PDF Header (x%PDF-1)"},
+        {"x%PDF-1.4\n", 4, ""},  // junk before the marker, as readers accept it
+        {"Content-Type: application/pdf\r\n\r\n%PDF-1.5\n", 5, ""},
+        {"x%PDF1.4\n", -1, "Invalid PDF Header (x%PDF1.)"},
         {"%!PS-Adobe\n", -1, "Invalid PDF Header (%!PS-Ad)"},
     };
     for (const Case& c : cases) {
@@ -144,6 +153,42 @@ TEST(Lexer, Header) {
                 EXPECT_STREQ(e.what(), c.message);
             }
         }
+    }
+}
+
+TEST(Lexer, HeaderAfterMoreThanAKilobyteOfJunkIsRefused) {
+    const auto near = test::MemoryStream(std::string(1024, ' ') + "%PDF-1.6\n");
+    EXPECT_EQ(TzpPDFStreamReader(near.get(), 101).ReadHeader(), TzpPDFVersion::pvPDF16);
+    const auto far = test::MemoryStream(std::string(1025, ' ') + "%PDF-1.6\n");
+    TzpPDFStreamReader reader(far.get(), 101);
+    EXPECT_THROW(reader.ReadHeader(), EInvalidHeader);
+}
+
+TEST(Lexer, NumberRunIntoAKeyword) {
+    const auto source = test::MemoryStream("7 0 obj 58endobj 8 0 obj -3endobj");
+    TzpPDFStreamReader reader(source.get(), 101);
+    EXPECT_EQ(test::Dump(reader.ReadObject().get()), "7 0 obj 58");
+    EXPECT_EQ(reader.ReadToken(), "endobj");
+    EXPECT_EQ(test::Dump(reader.ReadObject().get()), "8 0 obj -3");
+    const auto word = test::MemoryStream("7 0 obj endobj");
+    TzpPDFStreamReader keyword(word.get(), 101);
+    EXPECT_THROW(keyword.ReadObject(), Exception) << "a keyword alone is no value";
+}
+
+TEST(Lexer, StrayTokensInADictionaryArePassedOver) {
+    const struct {
+        const char* text;
+        const char* dump;
+    } cases[] = {
+        {"<< /A 1 2 /B 3 >>", "<</A 1 /B 3>>"},
+        {"<< /A 1 (x) <00> [1] ) /B 3 >>", "<</A 1 /B 3>>"},
+        {"<< /A 1 /B 3", "<</A 1 /B 3>>"},
+        {"<< /A 1 endobj", "<</A 1>>"},
+    };
+    for (const auto& c : cases) {
+        const auto source = test::MemoryStream(c.text);
+        TzpPDFStreamReader reader(source.get(), 101);
+        EXPECT_EQ(test::Dump(reader.ReadObject().get()), c.dump) << c.text;
     }
 }
 
