@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/vcl/zpBitmap.h"
+#include "platform/vcl/zpBmpCodec.h"
 
 namespace tolvane {
 
@@ -19,14 +20,21 @@ TzpBMPEngine::TzpBMPEngine() {
 
 void TzpBMPEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
+    // The file declares the picture's own resolution, so that it prints at the page's size.
+    const int ppmX = PixelsPerMeter(OutputDpiX()), ppmY = PixelsPerMeter(OutputDpiY());
     std::vector<std::uint8_t> file;
-    {
+    if (Monochrome()) {
         TBitmap bitmap;
-        bitmap.SetPixelFormat(Monochrome() ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+        bitmap.SetPixelFormat(TPixelFormat::pf1bit);
         bitmap.SetImage(RenderOutputImage());
         ClearOutputMetafile();
-        // The file declares the picture's own resolution, so that it prints at the page's size.
-        file = bitmap.SaveToBmp(PixelsPerMeter(OutputDpiX()), PixelsPerMeter(OutputDpiY()));
+        file = bitmap.SaveToBmp(ppmX, ppmY);
+    } else {
+        // Colour pages go from the page picture's rows to the file's in one
+        // pass: the same bytes as through a 24-bit TBitmap, without its copies.
+        TzpDib dib = ImageToDib(RenderOutputImage(), 24);
+        ClearOutputMetafile();
+        file = EncodeBmp(dib, ppmX, ppmY);
     }
     SavePage(file);
 }

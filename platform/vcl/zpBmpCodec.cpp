@@ -274,6 +274,8 @@ TzpDib ImageToDib(const QImage& source, int bitCount) {
     return dib;
 }
 
+TzpDib ImageToDib(const TzpRasterImage& image, int bitCount) { return ImageToDib(image.QtImage(), bitCount); }
+
 std::vector<std::uint8_t> EncodeBmp(const TzpDib& dib, int pixelsPerMeterX, int pixelsPerMeterY) {
     const std::size_t paletteBytes = dib.Palette.size() * 4;
     const std::size_t offBits = 14 + 40 + paletteBytes;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/zpGdiTypes.h"
+#include "platform/gdi/zpRasterImage.h"
 
 namespace tolvane {
 
@@ -27,6 +28,9 @@ QImage DecodePackedDib(std::span<const std::uint8_t> data, std::size_t bitsOffse
 // A QImage into a DIB of 1 (black and white, by luminance), 24 or 32 bits
 // per pixel, bottom-up. Other bit counts give 24.
 TzpDib ImageToDib(const QImage& image, int bitCount = 24);
+// The same for a raster image: straight from its rows, with no copy in
+// between (a page picture becomes a 24-bit BMP in one pass).
+TzpDib ImageToDib(const TzpRasterImage& image, int bitCount = 24);
 
 // A DIB as a BMP file (file header, 40-byte bitmap header, palette, bits).
 // The resolution fields default to 96 dpi.
