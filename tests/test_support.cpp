@@ -227,6 +227,8 @@ CliRun Shell(const std::string& command) {
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
+bool HaveTool(const std::string& name) { return Shell("command -v " + name).status == 0; }
+
 CliRun Tolvane(const std::string& args) { return Shell(std::string(TOLVANE_BINARY) + " " + args); }
 
 }  // namespace tolvane::test

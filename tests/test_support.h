@@ -84,5 +84,7 @@ struct CliRun {
 CliRun Shell(const std::string& command);
 // The program under test: `tolvane ARGS`.
 CliRun Tolvane(const std::string& args);
+// True when the shell finds the program (a reader a test runs on our output).
+bool HaveTool(const std::string& name);
 
 }  // namespace tolvane::test

@@ -177,6 +177,16 @@ void WriteText(TzpPNGChunkWriter& chunks, std::string_view keyword, const std::u
 
 }  // namespace
 
+TzpPixelBuffer PixelBufferOf(const TzpRasterImage& picture) {
+    TzpPixelBuffer buffer;
+    buffer.Width = picture.Width();
+    buffer.Height = picture.Height();
+    buffer.Stride = picture.BytesPerLine();
+    buffer.Rows = picture.Bits();
+    buffer.Layout = TzpPixelLayout::plRGB32;
+    return buffer;
+}
+
 void TzpPNGTransparency::SetImageAlpha(int percentage) {
     Alpha = static_cast<std::uint8_t>(std::clamp(percentage, 0, 100) * 255 / 100);
 }

@@ -9,6 +9,7 @@
 
 #include "base/zpPDFUtils.h"
 #include "platform/gdi/zpGdiTypes.h"
+#include "platform/gdi/zpRasterImage.h"
 
 namespace tolvane {
 
@@ -58,6 +59,9 @@ struct TzpPixelBuffer {
     const std::uint8_t* Rows = nullptr;
     TzpPixelLayout Layout = TzpPixelLayout::plRGB32;
 };
+
+// The rows of a 32-bit opaque raster image (rfRGB32) as the encoder reads them.
+TzpPixelBuffer PixelBufferOf(const TzpRasterImage& picture);
 
 // The six texts of the zTXt chunks, in UTF-16; each is written in the
 // Windows-1252 code page (characters outside it become '?').

@@ -15,12 +15,7 @@ void TzpPNGEngine::FinishPageOutput() {
     {
         const TzpRasterImage picture = RenderOutputImage();
         ClearOutputMetafile();
-        TzpPixelBuffer buffer;
-        buffer.Width = picture.Width();
-        buffer.Height = picture.Height();
-        buffer.Stride = picture.BytesPerLine();
-        buffer.Rows = picture.Bits();
-        buffer.Layout = TzpPixelLayout::plRGB32;
+        const TzpPixelBuffer buffer = PixelBufferOf(picture);
         const TzpDocInfo& info = DocInfo();
         const TzpPNGTexts texts{info.Title,   info.Author, info.Creator, PNGCopyrightNotice(CurrentYear()),
                                 info.Subject, info.Keywords};

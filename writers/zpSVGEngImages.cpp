@@ -35,12 +35,7 @@ Bytes EncodeJPEGFile(const TBitmap& bitmap, int quality) {
 // White is the transparent colour of the image files.
 Bytes EncodePNGFile(const TBitmap& bitmap) {
     const TzpRasterImage picture = bitmap.Raster().Converted(TzpRasterFormat::rfRGB32);
-    TzpPixelBuffer buffer;
-    buffer.Width = picture.Width();
-    buffer.Height = picture.Height();
-    buffer.Stride = picture.BytesPerLine();
-    buffer.Rows = picture.Bits();
-    buffer.Layout = TzpPixelLayout::plRGB32;
+    const TzpPixelBuffer buffer = PixelBufferOf(picture);
     TzpPNGEncodeSettings settings;
     settings.Transparency.Enabled = true;
     settings.Transparency.TransColor = 0xFFFFFF;

@@ -18,8 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveTool(const std::string& name) { return test::Shell("command -v " + name).status == 0; }
-
 // Nested clips, restored: a blue page; red inside a rectangle, green inside
 // a disc within it, then black after the disc's clip is restored; yellow
 // after both are.
@@ -72,7 +70,7 @@ double MeanDifference(const QImage& ours, const QImage& theirs) {
 class OfficeReader : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!HaveTool("soffice")) GTEST_SKIP() << "LibreOffice (libreoffice-draw-nogui) is not installed";
+        if (!test::HaveTool("soffice")) GTEST_SKIP() << "LibreOffice (libreoffice-draw-nogui) is not installed";
         std::ofstream(Dir.Path() / "clips.pdf", std::ios::binary) << ClipPage();
         fs::copy_file(test::FixturePath("render/text/lo_text.pdf"), Dir.Path() / "text.pdf");
         for (const char* name : {"clips", "text"})
@@ -120,7 +118,7 @@ TEST_F(OfficeReader, DrawsEveryMetafileAsOurPictureHasIt) {
 }
 
 TEST_F(OfficeReader, KeepsThePageWordsInItsPdf) {
-    if (!HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    if (!test::HaveTool("pdftotext")) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
     for (const char* type : {"emf", "wmf"}) {
         const std::string file = std::string("text1.") + type;
         Office("pdf", type, {file});

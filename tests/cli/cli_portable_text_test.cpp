@@ -21,8 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFixture = "render/text/lo_text.pdf";
 
-bool HaveTool(const std::string& name) { return test::Shell("command -v " + name).status == 0; }
-
 fs::path Convert(const fs::path& dir, const std::string& type) {
     const fs::path base = dir / type;
     const test::CliRun run = test::Tolvane("convert '" + test::FixturePath(kFixture) + "' --to " + type +
@@ -57,7 +55,7 @@ TEST(PortableText, SvgHoldsTheUnicodeInFamiliesReadersHave) {
 // rsvg-convert takes one position per text or tspan: the words still land
 // where our own picture of the page has them.
 TEST(PortableText, RsvgDrawsTheWordsWhereOurPictureHasThem) {
-    if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    if (!test::HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
     const test::TempDir dir("tolvane_portable_rsvg");
     const fs::path svg = Convert(dir.Path(), "svg");
     const QImage ours(QString::fromStdString(Convert(dir.Path(), "png").string()));

@@ -15,8 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HaveTool(const std::string& name) { return test::Shell("command -v " + name).status == 0; }
-
 // Converts fixtures into one folder and returns the SVG files written.
 std::vector<fs::path> ConvertToSvg(const fs::path& dir, const std::vector<std::string>& fixtures) {
     for (const std::string& fixture : fixtures) {
@@ -49,7 +47,7 @@ TEST(ConvertSvg, WritesOnePagePerFileWithItsImagesBeside) {
 }
 
 TEST(ConvertSvg, EveryFileIsWellFormedForXmllint) {
-    if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
+    if (!test::HaveTool("xmllint")) GTEST_SKIP() << "xmllint (libxml2-utils) is not installed";
     const test::TempDir dir("tolvane_svg_xmllint");
     const std::vector<fs::path> svgs = ConvertToSvg(dir.Path(), kFixtures);
     ASSERT_GE(svgs.size(), 10u);
@@ -60,7 +58,7 @@ TEST(ConvertSvg, EveryFileIsWellFormedForXmllint) {
 }
 
 TEST(ConvertSvg, EveryFileIsDrawnByRsvgConvert) {
-    if (!HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
+    if (!test::HaveTool("rsvg-convert")) GTEST_SKIP() << "rsvg-convert (librsvg2-bin) is not installed";
     const test::TempDir dir("tolvane_svg_rsvg");
     const std::vector<fs::path> svgs = ConvertToSvg(dir.Path(), kFixtures);
     ASSERT_GE(svgs.size(), 10u);
