@@ -27,6 +27,28 @@ void TzpConversionDriver::Gauge(int value) const
     if (OnGauge) OnGauge(value, FTotalPages);
 }
 
+void TzpConversionDriver::Report(std::function<void()> event)
+{
+    if (FHeld.empty() && FSavedPages >= FHandedPages) {
+        event();
+        return;
+    }
+    FHeld.push_back({FHandedPages, std::move(event)});
+}
+
+void TzpConversionDriver::PageSaved()
+{
+    ++FSavedPages;
+    Gauge(FSavedPages);
+    Status("Saved page " + std::to_string(FSavedPages) + " of " + std::to_string(FTotalPages));
+    if (OnAfterEndPage) OnAfterEndPage(FSavedPages, FTotalPages);
+    while (!FHeld.empty() && FHeld.front().AfterSaved <= FSavedPages) {
+        const std::function<void()> event = std::move(FHeld.front().Event);
+        FHeld.pop_front();
+        event();
+    }
+}
+
 namespace {
 
 // Sizes the engine's next page as the PDF page shows on screen.
@@ -60,14 +82,12 @@ std::vector<std::string> TzpConversionDriver::Convert(TzpPDFDocument& document, 
     if (auto* graphics = dynamic_cast<TzpCustomGraphicsEngine*>(engine.get())) {
         graphics->SetScaleX(request.Dpi / ScreenDPI);
         graphics->SetScaleY(request.Dpi / ScreenDPI);
+        graphics->SetJobs(request.Jobs > 0 ? request.Jobs : TzpPagePipeline::DefaultJobs());
         document.SetOutputResolution(request.Dpi);
     }
-    engine->OnAfterEndPage = [this](TzpCustomDocumentEngine&) {
-        ++FSavedPages;
-        Gauge(FSavedPages);
-        Status("Saved page " + std::to_string(FSavedPages) + " of " + std::to_string(FTotalPages));
-        if (OnAfterEndPage) OnAfterEndPage(FSavedPages, FTotalPages);
-    };
+    FHandedPages = 0;
+    FHeld.clear();
+    engine->OnAfterEndPage = [this](TzpCustomDocumentEngine&) { PageSaved(); };
     engine->OnAfterEndDoc = [this](TzpCustomDocumentEngine&) {
         FSavedPages = 0;
         Status("Done");
@@ -88,16 +108,27 @@ std::vector<std::string> TzpConversionDriver::Convert(TzpPDFDocument& document, 
     for (int page = 1; page <= FTotalPages; ++page) {
         // The engine, destroyed unended, discards the file it was writing.
         if (request.Stop.stop_requested()) throw EConversionStopped();
-        Gauge(page);
-        Status("Checking page " + std::to_string(page) + " of " + std::to_string(FTotalPages));
+        Report([this, page] {
+            Gauge(page);
+            Status("Checking page " + std::to_string(page) + " of " + std::to_string(FTotalPages));
+        });
         if (selection.Selects(page)) {
             try {
                 document.RenderPage(page, *engine->Canvas());
             } catch (const std::bad_alloc&) {
                 throw;
             } catch (const std::exception& error) {
-                if (OnPageError) OnPageError(page, error);
+                // Reported later when earlier pages are still in flight: the
+                // error is copied as the exception it is.
+                Report([this, page, held = std::current_exception()] {
+                    try {
+                        std::rethrow_exception(held);
+                    } catch (const std::exception& e) {
+                        if (OnPageError) OnPageError(page, e);
+                    }
+                });
             }
+            ++FHandedPages;
         }
         if (page < FTotalPages) {
             SizeEnginePage(*engine, document, page + 1);

@@ -5,10 +5,13 @@
 // Engine path: the engine is sized page by page from the PDF pages (each
 // page keeps its own size and orientation), every selected page is
 // rendered onto the engine's page canvas, and each page is written as soon
-// as the next one opens, so memory stays bounded by one page. An error in
+// as the next one opens, so memory stays bounded by one page. The picture
+// engines encode a few pages at once on other threads (Jobs) while the next
+// page is drawn; memory then stays bounded by those few pages. An error in
 // one page's content ends only that page.
 #pragma once
 
+#include <deque>
 #include <exception>
 #include <functional>
 #include <stop_token>
@@ -33,6 +36,10 @@ struct TzpConversionRequest {
     // Asked between pages: a stop ends the conversion with
     // EConversionStopped, leaving only whole files behind.
     std::stop_token Stop;
+    // Pages encoded at once by the picture engines while the next pages are
+    // drawn; 0: as many as the machine has cores. The files, the events and
+    // their order do not depend on it.
+    int Jobs = 0;
 };
 
 // The output name the engine is given: the base (or the input name with its
@@ -62,9 +69,21 @@ public:
 private:
     void Status(const std::string& text) const;
     void Gauge(int value) const;
+    // Reports event in the order a page-by-page conversion has it: while
+    // pages handed to the engine are not saved yet (encoded in the
+    // background), the events of later pages wait for their "Saved page".
+    void Report(std::function<void()> event);
+    void PageSaved();
 
     int FSavedPages = 0;
     int FTotalPages = 0;
+    // Selected pages handed to the engine so far.
+    int FHandedPages = 0;
+    struct TzpHeldEvent {
+        int AfterSaved;  // reported once this many pages are saved
+        std::function<void()> Event;
+    };
+    std::deque<TzpHeldEvent> FHeld;
 };
 
 }  // namespace tolvane

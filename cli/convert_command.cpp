@@ -1,5 +1,5 @@
 // `tolvane convert INPUT.pdf --to TYPE [--password PW | --password-file F]
-// [--dpi N] [--pages LIST] [--output BASE] [--quiet]`: the conversion the
+// [--dpi N] [--pages LIST] [--output BASE] [--jobs N] [--quiet]`: the conversion the
 // window's Convert button runs, with the status texts as a progress line on
 // standard error when that is a terminal.
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "engine/zpCstDocEng.h"
 #include "engine/zpDocUtils.h"
 #include "platform/shell/zpOffscreenApplication.h"
+#include "writers/zpPagePipeline.h"
 
 namespace tolvane::cli {
 
@@ -29,6 +30,14 @@ double ParseDpi(const std::string& text) {
     if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(dpi) || dpi < 1 || dpi > kMaxDpi)
         throw UsageError("--dpi takes a number from 1 to 1200, not " + text);
     return dpi;
+}
+
+int ParseJobs(const std::string& text) {
+    int jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs < 1 || jobs > kMaxPipelineJobs)
+        throw UsageError("--jobs takes a whole number from 1 to " + std::to_string(kMaxPipelineJobs) + ", not " + text);
+    return jobs;
 }
 
 // One status line, rewritten in place on a terminal.
@@ -70,6 +79,7 @@ int RunConvert(const std::vector<std::string>& args, char* program) {
         else if (arg == "--dpi") request.Dpi = ParseDpi(value(i));
         else if (arg == "--pages") request.Pages = value(i);
         else if (arg == "--output") request.OutputBase = value(i);
+        else if (arg == "--jobs") request.Jobs = ParseJobs(value(i));
         else if (arg == "--quiet") options.quiet = true;
         else if (!arg.empty() && arg[0] == '-') throw UsageError("unknown option " + arg);
         else if (request.InputFile.empty()) request.InputFile = arg;

@@ -11,9 +11,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: tolvane info FILE [--password PW | --password-file FILE] [--quiet]\n"
     "       tolvane convert FILE --to TYPE [--password PW | --password-file FILE]\n"
-    "                       [--dpi N] [--pages LIST] [--output BASE] [--quiet]\n"
+    "                       [--dpi N] [--pages LIST] [--output BASE] [--jobs N] [--quiet]\n"
     "       TYPE: text, emf, png, jpeg, bmp, gif, wmf, svg or tif\n"
-    "       (--password-file - reads the password from standard input)\n"
+    "       (--password-file - reads the password from standard input;\n"
+    "        --jobs: pages encoded at once, by default one per core)\n"
     "       tolvane --version | --help\n";
 
 }  // namespace

@@ -100,6 +100,7 @@ void TzpCustomDocumentEngine::EndDoc() {
                 ProcessPage();
             }
         }
+        FlushPageOutput();
         Fire(OnBeforeEndDoc);
         FPages.clear();
         FinishDocOutput();
@@ -267,8 +268,10 @@ void TzpCustomDocumentEngine::ProcessPage() {
         RenderBand(TzpBand::bdStamp, true);
         FBand = TzpBand::bdBody;
         Fire(OnBeforeEndPage);
+        FEndPageDeferred = false;
         FinishPageOutput();
-        Fire(OnAfterEndPage);
+        if (!FEndPageDeferred) Fire(OnAfterEndPage);
+        FEndPageDeferred = false;
     }
     FreePage(FCurrentPage);
 }

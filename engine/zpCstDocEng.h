@@ -253,6 +253,14 @@ protected:
     virtual void FinishPageOutput() {}
     virtual void StartDocOutput() {}
     virtual void FinishDocOutput() {}
+    // An engine that writes its pages later than FinishPageOutput (pages
+    // encoded while the next ones are drawn) defers the page's end events
+    // from FinishPageOutput and fires them itself, in page order, once the
+    // page is written; FlushPageOutput, called before the document ends,
+    // writes whatever is still pending.
+    void DeferEndPage() { FEndPageDeferred = true; }
+    void FireDeferredEndPage() { Fire(OnAfterEndPage); }
+    virtual void FlushPageOutput() {}
 
     // ---- Output of items (RenderItems dispatches; the base draws nothing
     // but poly-polygons, which it rasterises and hands to DrawBitmap) ----
@@ -401,6 +409,7 @@ private:
     std::unique_ptr<TGraphic> FBackgroundImage;
     TzpItemsToRender FItemsToRender = kAllItemsToRender;
     std::string FPagesToRender;
+    bool FEndPageDeferred = false;
     bool FAutoPaginate = true;
     std::uint16_t FCapabilities = ecText | ecImages | ecShapes;
     TzpDocSettings* FSettings = nullptr;

@@ -22,21 +22,19 @@ void TzpBMPEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
     // The file declares the picture's own resolution, so that it prints at the page's size.
     const int ppmX = PixelsPerMeter(OutputDpiX()), ppmY = PixelsPerMeter(OutputDpiY());
-    std::vector<std::uint8_t> file;
-    if (Monochrome()) {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(TPixelFormat::pf1bit);
-        bitmap.SetImage(RenderOutputImage());
-        ClearOutputMetafile();
-        file = bitmap.SaveToBmp(ppmX, ppmY);
-    } else {
+    TzpRasterImage picture = RenderOutputImage();
+    ClearOutputMetafile();
+    QueuePageFile([picture = std::move(picture), ppmX, ppmY, monochrome = Monochrome()](std::size_t) {
+        if (monochrome) {
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(TPixelFormat::pf1bit);
+            bitmap.SetImage(picture);
+            return bitmap.SaveToBmp(ppmX, ppmY);
+        }
         // Colour pages go from the page picture's rows to the file's in one
         // pass: the same bytes as through a 24-bit TBitmap, without its copies.
-        TzpDib dib = ImageToDib(RenderOutputImage(), 24);
-        ClearOutputMetafile();
-        file = EncodeBmp(dib, ppmX, ppmY);
-    }
-    SavePage(file);
+        return EncodeBmp(ImageToDib(picture, 24), ppmX, ppmY);
+    });
 }
 
 }  // namespace tolvane

@@ -37,12 +37,44 @@ void TzpCustomGraphicsEngine::StartDocOutput() {
     FOutputCanvas.reset();
     FOutputMetafile = std::make_unique<TMetafile>();
     FSizedFonts = std::make_unique<TzpSizedFontCache>();
+    FPipeline.reset();
+    FPipeline = std::make_unique<TzpPagePipeline>(FJobs);
+    FCompressors.clear();
+    FCompressors.resize(static_cast<std::size_t>(FPipeline->Jobs()));
 }
 
 void TzpCustomGraphicsEngine::FinishDocOutput() {
     FOutputCanvas.reset();
     FOutputMetafile.reset();
     FSizedFonts.reset();
+    FPipeline.reset();
+    FCompressors.clear();
+}
+
+void TzpCustomGraphicsEngine::QueuePage(TzpPagePipeline::TzpEncode encode, TzpPagePipeline::TzpDeliver deliver) {
+    DeferEndPage();
+    FPipeline->Queue(std::move(encode), [this, deliver = std::move(deliver)](Bytes&& encoded) {
+        deliver(std::move(encoded));
+        FireDeferredEndPage();
+    });
+}
+
+void TzpCustomGraphicsEngine::QueuePageFile(TzpPagePipeline::TzpEncode encode) {
+    if (Preferences().OutputToUserStream) {
+        QueuePage(std::move(encode), [this](Bytes&& file) { AppendToUserStream(file); });
+        return;
+    }
+    QueuePage(std::move(encode), [this, name = PageFileName()](Bytes&& file) { SaveOutputFile(name, file); });
+}
+
+TzpZlibCompressor& TzpCustomGraphicsEngine::SlotCompressor(std::size_t slot) {
+    std::unique_ptr<TzpZlibCompressor>& compressor = FCompressors.at(slot);
+    if (!compressor) compressor = std::make_unique<TzpZlibCompressor>();
+    return *compressor;
+}
+
+void TzpCustomGraphicsEngine::FlushPageOutput() {
+    if (FPipeline) FPipeline->Flush();
 }
 
 void TzpCustomGraphicsEngine::StartPageOutput() {

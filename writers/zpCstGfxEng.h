@@ -25,6 +25,8 @@
 #include "engine/zpCstDocEng.h"
 #include "platform/gdi/zpRasterImage.h"
 #include "platform/gdi/zpSizedFontCache.h"
+#include "writers/zpPagePipeline.h"
+#include "writers/zpZlibCompress.h"
 
 namespace tolvane {
 
@@ -58,6 +60,12 @@ public:
     // The output picture's resolution (pixels per inch): the screen's times the scales.
     double OutputDpiX() const { return ScreenDPI * FScaleX; }
     double OutputDpiY() const { return ScreenDPI * FScaleY; }
+
+    // Pages encoded at once while the next ones are drawn (1: one page after
+    // another); set before BeginDoc. Files, events and their order are the
+    // same for every value.
+    int Jobs() const { return FJobs; }
+    void SetJobs(int jobs) { FJobs = std::max(jobs, 1); }
 
     // The file of page CurrentPage(): FileName() followed by the page number,
     // passed through OnNeedFileName, then "." and FileExtension().
@@ -107,6 +115,15 @@ protected:
     TzpRasterImage RenderOutputImage();
     // The page file (or, with Preferences().OutputToUserStream, the user stream).
     void SavePage(std::span<const std::uint8_t> bytes);
+    // Ends the page through the pipeline: encode runs on a worker (it must
+    // not touch the engine; per-slot state such as SlotCompressor is its
+    // own), deliver later on this thread, in page order, before the page's
+    // end event. QueuePageFile delivers to this page's file as SavePage does.
+    void QueuePage(TzpPagePipeline::TzpEncode encode, TzpPagePipeline::TzpDeliver deliver);
+    void QueuePageFile(TzpPagePipeline::TzpEncode encode);
+    // The compressor of a pipeline slot, made on first use by that slot's page.
+    TzpZlibCompressor& SlotCompressor(std::size_t slot);
+    void FlushPageOutput() override;
 
 private:
     TzpDeviceContext& DC() const { return FOutputCanvas->Handle(); }
@@ -128,6 +145,11 @@ private:
     // document output to its end, so that every page does not size (and
     // rasterise) the same fonts again.
     std::unique_ptr<TzpSizedFontCache> FSizedFonts;
+    // Declared before the pipeline, which is destroyed first and waits for
+    // the pages in flight that use them.
+    std::vector<std::unique_ptr<TzpZlibCompressor>> FCompressors;
+    std::unique_ptr<TzpPagePipeline> FPipeline;
+    int FJobs = 1;
     bool FMonochrome = false;
     TPixelFormat FPixelFormat = TPixelFormat::pf24bit;
     double FScaleX = 1;

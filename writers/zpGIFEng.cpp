@@ -82,21 +82,20 @@ TzpGIFEngine::TzpGIFEngine() { SetFileExtension("gif"); }
 
 void TzpGIFEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
-    std::vector<std::uint8_t> file;
-    {
+    TzpRasterImage rendered = RenderOutputImage();
+    ClearOutputMetafile();
+    QueuePageFile([rendered = std::move(rendered), monochrome = Monochrome()](std::size_t) {
         TBitmap bitmap;
-        bitmap.SetPixelFormat(Monochrome() ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
-        bitmap.SetImage(RenderOutputImage());
-        ClearOutputMetafile();
+        bitmap.SetPixelFormat(monochrome ? TPixelFormat::pf1bit : TPixelFormat::pf24bit);
+        bitmap.SetImage(rendered);
         const TzpRasterImage picture = bitmap.Raster().Converted(TzpRasterFormat::rfRGB32);
         const int width = picture.Width(), height = picture.Height();
         CheckGIFSize(width, height);
         // Rows of 32-bit pixels follow one another without padding.
         const std::span<const std::uint32_t> pixels(picture.ConstRow(0),
                                                     static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-        file = EncodeGIF(IndexPicture(pixels, width, height));
-    }
-    SavePage(file);
+        return EncodeGIF(IndexPicture(pixels, width, height));
+    });
 }
 
 }  // namespace tolvane

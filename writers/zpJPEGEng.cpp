@@ -16,17 +16,21 @@ void TzpJPEGEngine::SetQuality(int quality) { FQuality = std::clamp(quality, 1, 
 
 void TzpJPEGEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
-    TJPEGImage jpeg;
-    jpeg.SetCompressionQuality(FQuality);
-    jpeg.SetProgressiveEncoding(FProgressive);
-    {
-        TBitmap bitmap;
-        bitmap.SetPixelFormat(Monochrome() ? TPixelFormat::pf1bit : PixelFormat());
-        bitmap.SetImage(RenderOutputImage());
-        ClearOutputMetafile();
-        jpeg.Assign(bitmap);
-    }
-    SavePage(jpeg.SaveToBytes());
+    TzpRasterImage picture = RenderOutputImage();
+    ClearOutputMetafile();
+    QueuePageFile([picture = std::move(picture), quality = FQuality, progressive = FProgressive,
+                   format = Monochrome() ? TPixelFormat::pf1bit : PixelFormat()](std::size_t) {
+        TJPEGImage jpeg;
+        jpeg.SetCompressionQuality(quality);
+        jpeg.SetProgressiveEncoding(progressive);
+        {
+            TBitmap bitmap;
+            bitmap.SetPixelFormat(format);
+            bitmap.SetImage(picture);
+            jpeg.Assign(bitmap);
+        }
+        return jpeg.SaveToBytes();
+    });
 }
 
 }  // namespace tolvane

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -150,24 +151,28 @@ void WriteTransparency(TzpPNGChunkWriter& chunks, const TzpPNGTransparency& tran
     chunks.WriteChunk("tRNS", data);
 }
 
-void WriteImageData(TzpPNGChunkWriter& chunks, const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings) {
+void WriteImageData(TzpPNGChunkWriter& chunks, const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings,
+                    TzpZlibCompressor& compressor) {
     const TzpRowBuilder build = SelectBuilder(picture.Layout, settings.ColorType);
     const std::size_t rowBytes = 1 + static_cast<std::size_t>(picture.Width) * SamplesPerPixel(settings.ColorType);
     // The whole picture's rows compressed at once: the compressor finds its
     // matches over all of them.
-    Bytes rows(rowBytes * static_cast<std::size_t>(picture.Height));
-    const std::uint8_t* end = build(picture, 0, picture.Height, settings.Transparency.Alpha, rows.data());
-    const Bytes compressed = ZlibCompress(std::span<const std::uint8_t>(rows.data(), end));
-    rows = Bytes();
+    // Every byte is written by the row builder: no need to clear the rows first.
+    const std::size_t size = rowBytes * static_cast<std::size_t>(picture.Height);
+    auto rows = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    const std::uint8_t* end = build(picture, 0, picture.Height, settings.Transparency.Alpha, rows.get());
+    const Bytes compressed = compressor.Compress(std::span<const std::uint8_t>(rows.get(), end));
+    rows.reset();
     TzpIDATWriter idat(chunks);
     idat.Write(compressed);
     idat.Finish();
 }
 
-void WriteText(TzpPNGChunkWriter& chunks, std::string_view keyword, const std::u16string& text) {
+void WriteText(TzpPNGChunkWriter& chunks, std::string_view keyword, const std::u16string& text,
+               TzpZlibCompressor& compressor) {
     const std::string ansi = WideToAnsi(text);
     const Bytes compressed =
-        ZlibCompress(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
+        compressor.Compress(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(ansi.data()), ansi.size()));
     Bytes data(keyword.begin(), keyword.end());
     data.push_back(0);  // end of the keyword
     data.push_back(0);  // compression method: zlib
@@ -200,19 +205,26 @@ std::u16string PNGCopyrightNotice(int year) {
 
 Bytes EncodePNG(const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings, const TzpPNGTexts& texts) {
     CheckPicture(picture);
+    TzpZlibCompressor compressor;
+    return EncodePNG(picture, settings, texts, compressor);
+}
+
+Bytes EncodePNG(const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings, const TzpPNGTexts& texts,
+                TzpZlibCompressor& compressor) {
+    CheckPicture(picture);
     Bytes out;
     TzpPNGChunkWriter chunks(out);
     chunks.WriteSignature();
     WriteHeader(chunks, picture, settings.ColorType);
     WritePixelDimensions(chunks, settings.PixelDimensions);
     WriteTransparency(chunks, settings.Transparency, settings.ColorType);
-    WriteImageData(chunks, picture, settings);
-    WriteText(chunks, "Title", texts.Title);
-    WriteText(chunks, "Author", texts.Author);
-    WriteText(chunks, "Software", texts.Creator);
-    WriteText(chunks, "Copyright", texts.Copyright);
-    WriteText(chunks, "Description", texts.Subject);
-    WriteText(chunks, "Comment", texts.Keywords);
+    WriteImageData(chunks, picture, settings, compressor);
+    WriteText(chunks, "Title", texts.Title, compressor);
+    WriteText(chunks, "Author", texts.Author, compressor);
+    WriteText(chunks, "Software", texts.Creator, compressor);
+    WriteText(chunks, "Copyright", texts.Copyright, compressor);
+    WriteText(chunks, "Description", texts.Subject, compressor);
+    WriteText(chunks, "Comment", texts.Keywords, compressor);
     chunks.WriteChunk("IEND", {});
     return out;
 }

@@ -13,6 +13,8 @@
 
 namespace tolvane {
 
+class TzpZlibCompressor;
+
 enum class TzpPNGColorType { ctGrayscale, ctRGB, ctRGBA, ctGrayAlpha };
 enum class TzpPNGUnitSpecifier { usNone, usMeter };
 
@@ -86,6 +88,10 @@ struct TzpPNGEncodeSettings {
 // The whole PNG file. Raises Exception for an empty or inconsistent picture
 // (no rows, a width or height of 0 or more than 2^31 - 1, a stride shorter
 // than a row) and std::bad_alloc when memory for the compressed data runs out.
+// The compressor, when given, is used for the image data and the texts
+// (an engine keeps one for all its pages).
 Bytes EncodePNG(const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings, const TzpPNGTexts& texts);
+Bytes EncodePNG(const TzpPixelBuffer& picture, const TzpPNGEncodeSettings& settings, const TzpPNGTexts& texts,
+                TzpZlibCompressor& compressor);
 
 }  // namespace tolvane

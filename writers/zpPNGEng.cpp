@@ -11,17 +11,15 @@ TzpPNGEngine::TzpPNGEngine() {
 
 void TzpPNGEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
-    Bytes file;
-    {
-        const TzpRasterImage picture = RenderOutputImage();
-        ClearOutputMetafile();
-        const TzpPixelBuffer buffer = PixelBufferOf(picture);
-        const TzpDocInfo& info = DocInfo();
-        const TzpPNGTexts texts{info.Title,   info.Author, info.Creator, PNGCopyrightNotice(CurrentYear()),
-                                info.Subject, info.Keywords};
-        file = EncodePNG(buffer, FSettings, texts);
-    }
-    SavePage(file);
+    TzpRasterImage picture = RenderOutputImage();
+    ClearOutputMetafile();
+    const TzpDocInfo& info = DocInfo();
+    TzpPNGTexts texts{info.Title,   info.Author, info.Creator, PNGCopyrightNotice(CurrentYear()),
+                      info.Subject, info.Keywords};
+    QueuePageFile([this, picture = std::move(picture), texts = std::move(texts),
+                   settings = FSettings](std::size_t slot) {
+        return EncodePNG(PixelBufferOf(picture), settings, texts, SlotCompressor(slot));
+    });
 }
 
 }  // namespace tolvane

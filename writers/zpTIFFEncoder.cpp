@@ -149,6 +149,12 @@ void AppendPackBitsRow(std::span<const std::uint8_t> row, Bytes& out) {
 }
 
 Bytes EncodeTIFFStrip(const TzpRasterImage& picture, TzpTIFFCompressionType compression, bool grayscale) {
+    TzpZlibCompressor compressor;
+    return EncodeTIFFStrip(picture, compression, grayscale, compressor);
+}
+
+Bytes EncodeTIFFStrip(const TzpRasterImage& picture, TzpTIFFCompressionType compression, bool grayscale,
+                      TzpZlibCompressor& compressor) {
     const auto width = static_cast<std::size_t>(std::max(picture.Width(), 0));
     const std::size_t samples = grayscale ? 1 : 3;
     Bytes row(width * samples);
@@ -172,7 +178,7 @@ Bytes EncodeTIFFStrip(const TzpRasterImage& picture, TzpTIFFCompressionType comp
             strip.insert(strip.end(), row.begin(), row.end());
     }
     if (compression != TzpTIFFCompressionType::ctZip) return strip;
-    return ZlibCompress(strip);
+    return compressor.Compress(strip);
 }
 
 TzpTIFFRational TIFFResolution(double pixelsPerInch) {

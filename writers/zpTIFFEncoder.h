@@ -15,6 +15,8 @@
 
 namespace tolvane {
 
+class TzpZlibCompressor;
+
 enum class TzpTIFFCompressionType : std::uint8_t { ctNone, ctPackBits, ctZip };
 
 // Directory tags and field types the writer uses.
@@ -41,6 +43,8 @@ void AppendPackBitsRow(std::span<const std::uint8_t> row, Bytes& out);
 // blue or, with grayscale, (red + green + blue) div 3; PackBits row by row,
 // or the whole strip as one zlib stream at level 9.
 Bytes EncodeTIFFStrip(const TzpRasterImage& picture, TzpTIFFCompressionType compression, bool grayscale);
+Bytes EncodeTIFFStrip(const TzpRasterImage& picture, TzpTIFFCompressionType compression, bool grayscale,
+                      TzpZlibCompressor& compressor);
 
 struct TzpTIFFRational {
     std::uint32_t Numerator = 96;

@@ -79,22 +79,34 @@ TzpTIFFEngine::~TzpTIFFEngine() { DiscardOutput(); }
 void TzpTIFFEngine::StartDocOutput() {
     TzpCustomGraphicsEngine::StartDocOutput();
     DiscardOutput();
-    if (FMultiPage) OpenOutput();
+    if (FMultiPage) OpenOutput(0);
 }
 
 void TzpTIFFEngine::FinishDocOutput() {
     TzpCustomGraphicsEngine::FinishDocOutput();
-    if (FMultiPage && FOutput) DiscardOnFailure(&TzpTIFFEngine::CloseOutput);
+    if (FMultiPage && FOutput) DiscardOnFailure([this] { CloseOutput(); });
 }
 
 void TzpTIFFEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();
-    DiscardOnFailure(&TzpTIFFEngine::WritePage);
+    TzpRasterImage picture;
+    DiscardOnFailure([&] {
+        picture = RenderOutputImage();
+        ClearOutputMetafile();
+    });
+    TzpTIFFPage page;
+    page.Width = static_cast<std::uint32_t>(picture.Width());
+    page.Height = static_cast<std::uint32_t>(picture.Height());
+    QueuePage(
+        [this, picture = std::move(picture), compression = FCompression, grayscale = FGrayscale](std::size_t slot) {
+            return EncodeTIFFStrip(picture, compression, grayscale, SlotCompressor(slot));
+        },
+        [this, page, number = CurrentPage()](Bytes&& strip) { DiscardOnFailure([&] { WritePage(page, number, strip); }); });
 }
 
-void TzpTIFFEngine::DiscardOnFailure(void (TzpTIFFEngine::*step)()) {
+void TzpTIFFEngine::DiscardOnFailure(const std::function<void()>& step) {
     try {
-        (this->*step)();
+        step();
     } catch (...) {
         // A TIFF without its directories is no picture: it is not left behind.
         DiscardOutput();
@@ -102,17 +114,8 @@ void TzpTIFFEngine::DiscardOnFailure(void (TzpTIFFEngine::*step)()) {
     }
 }
 
-void TzpTIFFEngine::WritePage() {
-    TzpTIFFPage page;
-    Bytes strip;
-    {
-        const TzpRasterImage picture = RenderOutputImage();
-        ClearOutputMetafile();
-        page.Width = static_cast<std::uint32_t>(picture.Width());
-        page.Height = static_cast<std::uint32_t>(picture.Height());
-        strip = EncodeTIFFStrip(picture, FCompression, FGrayscale);
-    }
-    if (!FMultiPage) OpenOutput();
+void TzpTIFFEngine::WritePage(TzpTIFFPage page, int number, const Bytes& strip) {
+    if (!FMultiPage) OpenOutput(number);
     if (!FOutput) return;
     // The strip's end must stay within the offsets a TIFF can hold.
     TIFFOffset(FOutput->Size() + strip.size());
@@ -122,14 +125,14 @@ void TzpTIFFEngine::WritePage() {
     if (!FMultiPage) CloseOutput();
 }
 
-void TzpTIFFEngine::OpenOutput() {
+void TzpTIFFEngine::OpenOutput(int page) {
     DiscardOutput();
     if (Preferences().OutputToUserStream) {
         FOutput = std::make_unique<TzpTIFFOutput>();
     } else {
         std::string name = FileName();
-        if (!FMultiPage) name += std::to_string(CurrentPage());
-        if (OnNeedFileName) OnNeedFileName(*this, name, CurrentPage());
+        if (!FMultiPage) name += std::to_string(page);
+        if (OnNeedFileName) OnNeedFileName(*this, name, page);
         FOutput = std::make_unique<TzpTIFFOutput>(name + "." + FileExtension());
     }
     FPages.clear();

@@ -7,6 +7,7 @@
 // own: 96 dpi times ScaleX and ScaleY.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,15 +43,17 @@ protected:
     int ShowSetupDialog() override { return 1; }
 
 private:
-    // Creates the file (or starts a TIFF for the user stream) and writes the header.
-    void OpenOutput();
+    // Creates the file (or starts a TIFF for the user stream) and writes the
+    // header; a single-page file is named after page.
+    void OpenOutput(int page);
     // Writes the directories and the extra data, fixes the header, closes.
     void CloseOutput();
     // Drops a file whose directories could not be written.
     void DiscardOutput();
-    void WritePage();
+    // Appends page number's encoded strip (its own file for single pages).
+    void WritePage(TzpTIFFPage page, int number, const Bytes& strip);
     // Runs a step; when it fails the file is discarded.
-    void DiscardOnFailure(void (TzpTIFFEngine::*step)());
+    void DiscardOnFailure(const std::function<void()>& step);
     TzpTIFFDocument DocumentFields() const;
 
     std::unique_ptr<TzpTIFFOutput> FOutput;

@@ -2,28 +2,36 @@
 
 #include <libdeflate.h>
 
-#include <memory>
 #include <new>
 
 namespace tolvane {
 
-namespace {
+void TzpZlibCompressor::Free::operator()(libdeflate_compressor* compressor) const {
+    libdeflate_free_compressor(compressor);
+}
 
-struct TzpCompressorFree {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
+TzpZlibCompressor::TzpZlibCompressor(int level) : FCompressor(libdeflate_alloc_compressor(level)) {
+    if (!FCompressor) throw std::bad_alloc();
+}
 
-}  // namespace
+TzpZlibCompressor::~TzpZlibCompressor() = default;
 
-Bytes ZlibCompress(std::span<const std::uint8_t> data, int level) {
-    const std::unique_ptr<libdeflate_compressor, TzpCompressorFree> compressor(libdeflate_alloc_compressor(level));
-    if (!compressor) throw std::bad_alloc();
-    Bytes out(libdeflate_zlib_compress_bound(compressor.get(), data.size()));
-    const std::size_t size = libdeflate_zlib_compress(compressor.get(), data.data(), data.size(), out.data(), out.size());
+Bytes TzpZlibCompressor::Compress(std::span<const std::uint8_t> data) {
+    const std::size_t bound = libdeflate_zlib_compress_bound(FCompressor.get(), data.size());
+    if (bound > FScratchSize) {
+        FScratch.reset();
+        FScratch = std::make_unique_for_overwrite<std::uint8_t[]>(bound);
+        FScratchSize = bound;
+    }
+    const std::size_t size =
+        libdeflate_zlib_compress(FCompressor.get(), data.data(), data.size(), FScratch.get(), FScratchSize);
     // The bound always suffices: nothing written means the library failed.
     if (size == 0) throw std::bad_alloc();
-    out.resize(size);
-    return out;
+    return Bytes(FScratch.get(), FScratch.get() + size);
+}
+
+Bytes ZlibCompress(std::span<const std::uint8_t> data, int level) {
+    return TzpZlibCompressor(level).Compress(data);
 }
 
 }  // namespace tolvane

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets in build-fuzz and runs each one for a while.
+# Builds the libFuzzer targets in build-fuzz (or $FUZZ_BUILD) and runs each one for a while.
 #   tests/fuzz/run_fuzz.sh [SECONDS] [TARGET...]
 # SECONDS (default 120, or $FUZZ_SECONDS) is the run time of each target;
 # the targets default to every tests/fuzz/fuzz_*.cpp. Inputs that crash, hang or
@@ -9,7 +9,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build="$root/build-fuzz"
+build="${FUZZ_BUILD:-$root/build-fuzz}"
 seconds=${1:-${FUZZ_SECONDS:-120}}
 [[ $# -gt 0 ]] && shift
 findings="$here/findings"
