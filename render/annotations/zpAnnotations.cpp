@@ -69,6 +69,12 @@ TzpAnnotationMatrix ReadMatrix(const TzpPDFObjectStore& store, const TzpPDFDictO
     return matrix;
 }
 
+// The /F flags (0 when absent or out of range).
+long long FlagsOf(const TzpPDFObjectStore& store, const TzpPDFDictObject& annotation) {
+    const double flags = pv::NumberOf(&store, annotation.Lookup("/F")).value_or(0);
+    return std::isfinite(flags) && std::fabs(flags) < 2147483648.0 ? static_cast<long long>(flags) : 0;
+}
+
 }  // namespace
 
 std::optional<TzpAnnotationBox> ReadAnnotationBox(const TzpPDFObjectStore& store, const TzpPDFDictObject& dict,
@@ -106,11 +112,26 @@ TzpAnnotationMatrix AppearanceMatrix(const TzpAnnotationBox& bbox, const TzpAnno
     return {a * sx, b * sy, c * sx, d * sy, e * sx + tx, f * sy + ty};
 }
 
+TzpAnnotationMatrix UprightMatrix(const TzpAnnotationMatrix& m, const TzpAnnotationBox& rect, int rotation) {
+    // The page turns clockwise; the appearance turns as far counterclockwise
+    // about the corner (x0, y1).
+    double c = 1, s = 0;
+    switch (rotation) {
+        case 90: c = 0; s = 1; break;
+        case 180: c = -1; s = 0; break;
+        case 270: c = 0; s = -1; break;
+        default: return m;
+    }
+    const double px = rect[0], py = rect[3];
+    // [a b c d e f] x [c s -s c  px - px c + py s  py - px s - py c].
+    const double tx = px - px * c + py * s, ty = py - px * s - py * c;
+    return {m[0] * c - m[1] * s, m[0] * s + m[1] * c, m[2] * c - m[3] * s, m[2] * s + m[3] * c,
+            m[4] * c - m[5] * s + tx, m[4] * s + m[5] * c + ty};
+}
+
 bool AnnotationShown(const TzpPDFDictObject& annotation, const TzpPDFObjectStore& store,
                      TzpOptionalContent& optionalContent) {
-    const double flags = pv::NumberOf(&store, annotation.Lookup("/F")).value_or(0);
-    const auto bits = std::isfinite(flags) && std::fabs(flags) < 2147483648.0 ? static_cast<long long>(flags) : 0;
-    if ((bits & (kAnnotationHidden | kAnnotationNoView)) != 0) return false;
+    if ((FlagsOf(store, annotation) & (kAnnotationHidden | kAnnotationNoView)) != 0) return false;
     const TzpPDFObject* oc = annotation.Lookup("/OC");
     return oc == nullptr || optionalContent.Visible(oc);
 }
@@ -138,7 +159,8 @@ void TzpExProPDFDocument::DrawAnnotations(TzpPageRun& run, int page) {
         const TzpPDFDictObject& dict = *appearance->Dict;
         const auto bbox = ReadAnnotationBox(store, dict, "/BBox");
         if (!bbox) continue;
-        const TzpAnnotationMatrix m = AppearanceMatrix(*bbox, ReadMatrix(store, dict), *rect);
+        TzpAnnotationMatrix m = AppearanceMatrix(*bbox, ReadMatrix(store, dict), *rect);
+        if ((FlagsOf(store, *annotation) & kAnnotationNoRotate) != 0) m = UprightMatrix(m, *rect, GetRenderRotation(page));
         try {
             const TzpAppearanceScope scope(run, *appearance);
             if (!scope.Entered()) continue;

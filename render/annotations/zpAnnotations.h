@@ -21,8 +21,10 @@ class TzpOptionalContent;
 class TzpPDFDictObject;
 class TzpPDFObjectStore;
 
-// Annotation flags (/F) that keep an annotation off the screen.
+// Annotation flags (/F): two that keep an annotation off the screen, and
+// one that keeps it upright on a turned page.
 inline constexpr int kAnnotationHidden = 2;
+inline constexpr int kAnnotationNoRotate = 16;
 inline constexpr int kAnnotationNoView = 32;
 
 // x0 y0 x1 y1 with x0 <= x1 and y0 <= y1.
@@ -35,6 +37,11 @@ using TzpAnnotationMatrix = std::array<double, 6>;
 // and moved; an empty side is not scaled).
 TzpAnnotationMatrix AppearanceMatrix(const TzpAnnotationBox& bbox, const TzpAnnotationMatrix& matrix,
                                      const TzpAnnotationBox& rect);
+
+// The matrix of an annotation that keeps upright on a page turned by
+// `rotation` degrees clockwise (/Rotate): `m` followed by the turn back
+// about the upper-left corner of /Rect, which stays where it was.
+TzpAnnotationMatrix UprightMatrix(const TzpAnnotationMatrix& m, const TzpAnnotationBox& rect, int rotation);
 
 // Whether an annotation is shown at all: neither hidden nor no-view, and
 // not in a layer that is off. Widgets follow this too.

@@ -48,6 +48,38 @@ TEST(Annotations, AppearanceMatrixFitsTheBoxOntoTheRect) {
     }
 }
 
+// On a page turned a quarter, a no-rotate annotation stays upright, turned
+// back about its upper-left corner; others turn with the page.
+TEST(Annotations, NoRotateKeepsAnnotationsUprightOnTurnedPages) {
+    const TzpAnnotationBox rect{100, 100, 160, 140};
+    const TzpAnnotationMatrix fitted = AppearanceMatrix({0, 0, 60, 40}, {1, 0, 0, 1, 0, 0}, rect);
+    const auto corner = Apply(UprightMatrix(fitted, rect, 90), 0, 40);
+    EXPECT_NEAR(corner[0], 100, 1e-9);
+    EXPECT_NEAR(corner[1], 140, 1e-9);
+    const auto far = Apply(UprightMatrix(fitted, rect, 90), 60, 0);  // lower-right corner
+    EXPECT_NEAR(far[0], 140, 1e-9);
+    EXPECT_NEAR(far[1], 200, 1e-9);
+    EXPECT_EQ(UprightMatrix(fitted, rect, 0), fitted);
+
+    for (const bool upright : {true, false}) {
+        test::PdfBuilder b;
+        b.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        b.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        b.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 200] /Rotate 90 /Annots [10 0 R] >>");
+        b.Object(10, std::string("<< /Type /Annot /Subtype /Square ") + (upright ? "/F 16 " : "") +
+                         "/Rect [100 100 160 140] /AP << /N 11 0 R >> >>");
+        b.Stream(11, "/Type /XObject /Subtype /Form /BBox [0 0 60 40]", "1 0 0 rg 0 0 60 40 re f");
+        auto document = test::LoadPdf(b.Build());
+        const QImage image = test::RenderImage(*document);
+        // Upright: 60 wide and 40 high from the corner's place (140, 100);
+        // turned: 40 wide and 60 high at (100, 100).
+        const int uprightInk = test::InkedPixels(image, 142, 102, 198, 138);
+        const int turnedInk = test::InkedPixels(image, 102, 142, 138, 158);
+        EXPECT_EQ(uprightInk > 2000, upright);
+        EXPECT_EQ(turnedInk > 500, !upright);
+    }
+}
+
 // The hand-made fixture: each annotation's place (points from the top-left
 // corner of the 612 x 792 page) and whether it shows.
 TEST(Annotations, FixtureDrawsWhatViewersShow) {
