@@ -58,6 +58,13 @@ inline constexpr std::int64_t kMaxPatternCells = 20'000;
 inline constexpr std::int64_t kMaxPatternCellPixels = std::int64_t{1} << 22;
 inline constexpr int kMaxPatternNesting = 8;
 
+// Optional content: levels of a visibility expression (/VE) and the
+// expression's nodes evaluated for one membership dictionary.
+inline constexpr int kMaxVisibilityDepth = 32;
+inline constexpr int kMaxVisibilityNodes = 10'000;
+// Annotations of one page that are drawn (the rest are left out).
+inline constexpr int kMaxPageAnnotations = 20'000;
+
 // "Limit exceeded: <what> (limit <n>)".
 inline std::string LimitMessage(const char* what, long long limit) {
     return std::string("Limit exceeded: ") + what + " (limit " + std::to_string(limit) + ")";

@@ -96,6 +96,9 @@ public:
 
     TzpPasswordEvent OnPassword;
     TzpWarningEvent OnWarning;
+    // Tells OnWarning of a problem that does not stop the work (the reader's
+    // and the renderer's).
+    void Warning(const std::string& text);
     TzpStatusMessageEvent OnStatusMessage;
     TzpProgressEvent OnIOProgress;
     TzpNotifyEvent OnBeginRead;
@@ -207,7 +210,6 @@ private:
     void CollectStates(TzpAcroFormField& field, const TzpPDFDictObject& node);
     void SetFieldValue(TzpAcroFormField& field, const TzpPDFDictObject& node);
 
-    void Warning(const std::string& text);
     void Status(const std::string& text);
     void Progress(int percentage);
 

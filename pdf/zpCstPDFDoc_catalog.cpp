@@ -115,6 +115,11 @@ void TzpCustomPDFDocument::ReadCatalogEntries(TzpPDFDictObject& catalog) {
         }
     }
 
+    if (TzpPDFObject* properties = catalog.Lookup("/OCProperties")) {
+        Tolerating("/OCProperties", [&] { PreloadReferences(properties); });
+        Catalog.OCProperties = properties->Clone();
+    }
+
     if (TzpPDFObject* names = catalog.Lookup("/Names")) {
         Status("Processing Name Tree...");
         Catalog.Names = names->Clone();

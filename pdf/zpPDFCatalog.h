@@ -63,6 +63,7 @@ struct TzpPDFCatalog {
     TzpPDFObjectPtr OpenAction;
     TzpPDFObjectPtr AA;
     TzpPDFObjectPtr Names;
+    TzpPDFObjectPtr OCProperties;
 };
 
 struct TzpPDFTrailer {

@@ -139,6 +139,7 @@ void TzpExProPDFDocument::RenderPage(int page, TzpDeviceContext& dc) {
     }
     parser.SetPage(page, GetPageGeometry(page));
     parser.RenderContent(run, TzpContentMode::cmPage);
+    DrawAnnotations(run, page);
     if (HasAcroForm()) DrawFormFields(run, page);
 }
 

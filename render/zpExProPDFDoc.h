@@ -52,6 +52,9 @@ public:
     // from the flipped user space to canvas points).
     TzpPageGeometry GetPageGeometry(int page) const;
 
+    // The catalog's /OCProperties (none without): the layers pages show.
+    const TzpPDFObject* OptionalContentProperties() const { return Catalog.OCProperties.get(); }
+
     // The page's content streams decoded and joined (each element of a
     // /Contents array followed by CR LF); empty without /Contents.
     std::unique_ptr<TzpMemoryStream> GetPageContents(int page);
@@ -88,6 +91,9 @@ protected:
     // Draws the widget annotations of the page's form fields, after its
     // content, when the catalog has an /AcroForm that is not null.
     virtual void DrawFormFields(TzpPageRun& run, int page);
+    // Draws the page's other annotations that have an appearance, after its
+    // content (render/annotations/zpAnnotations.cpp).
+    virtual void DrawAnnotations(TzpPageRun& run, int page);
     bool HasAcroForm() const;
 
 private:

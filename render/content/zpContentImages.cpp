@@ -54,7 +54,7 @@ std::size_t PaintInlineImage(TzpPageRun& run, const TzpPDFContentStreamParser& p
         const auto image = ReadInlineImage(bytes, context);
         if (!image) return 0;
         TGPGraphics& graphics = run.Graphics();
-        if (graphics.Draws()) {
+        if (graphics.Draws() && !parser.ContentHidden()) {
             const TzpPDFImageItem item = DecodeInlineImage(
                 *image->Dict, bytes.subspan(image->DataStart, image->DataEnd - image->DataStart), context);
             if (item.HasGraphic()) PaintImageItem(graphics, item, parser.FillColor(), parser.FillAlpha());

@@ -215,15 +215,28 @@ void TzpPDFContentStreamParser::Execute(TzpContentOp op) {
         case n: EndPathClip(); break;
         case W: FClipNonZero = true; break;
         case WStar: FClipEvenOdd = true; break;
-        case Do: InvokeXObject(); break;
+        case Do:
+            if (ContentHidden())
+                ClearOperands();
+            else
+                InvokeXObject();
+            break;
         case BT: case ET: case Tf: case Tc: case Tw: case TL: case Ts: case Tz: case Tr: case Td: case TD:
         case TStar: case Tm: case Tj: case TJ: case Quote: case DoubleQuote: ExecuteText(op); break;
-        case sh: ShadeClip(); break;
+        case sh:
+            if (ContentHidden())
+                ClearOperands();
+            else
+                ShadeClip();
+            break;
         case d0: case d1:
             for (int count = ContentOperatorOperands(op); count > 0; --count) PopOperand();
             break;
         case ID: InlineImage(); break;
-        case BX: case EX: case BMC: case BDC: case EMC: case DP: case MP: case EI: ClearOperands(); break;
+        case BMC: BeginMarkedContent(false); break;
+        case BDC: BeginMarkedContent(true); break;
+        case EMC: EndMarkedContent(); break;
+        case BX: case EX: case DP: case MP: case EI: ClearOperands(); break;
         case None: break;
     }
 }

@@ -224,6 +224,10 @@ public:
     bool FillStrokeMark() const { return FFillStrokeMark; }
     bool ClipNonZeroRequested() const { return FClipNonZero; }
     bool ClipEvenOddRequested() const { return FClipEvenOdd; }
+    // Inside marked content of a layer that is off (BDC /OC): painting,
+    // images, XObjects and shown text are left out, while the state (the
+    // clip, the transforms, the text position) goes on changing.
+    bool ContentHidden() const { return FHiddenFrom >= 0; }
 
     // ==== Text showing (zpContentParserText.cpp) ====
     // A check box's or radio button's widget appearance: fonts no table
@@ -325,6 +329,11 @@ private:
     // The function source of the document (store and stream decoder).
     TzpFunctionSource FunctionSource() const;
 
+    // ---- marked content (zpContentParserXObjects.cpp) ----
+    // BMC, BDC (`properties`: a tag and its properties on the stack) and EMC.
+    void BeginMarkedContent(bool properties);
+    void EndMarkedContent();
+
     // ---- XObjects (zpContentParserXObjects.cpp) ----
     void InvokeXObject();
     void RunForm(const TzpPDFStreamObject& form);
@@ -411,6 +420,10 @@ private:
     bool FStrokePatternSelected = false;
     // The cell of an uncoloured tiling pattern: its colour operators change nothing.
     bool FColorsFixed = false;
+    // Marked-content levels open in this stream, and the level whose layer
+    // is off that hides the content (-1: none).
+    int FMarkedDepth = 0;
+    int FHiddenFrom = -1;
     // Tiling patterns whose cells this stream runs in (drawn as images).
     int FPatternDepth = 0;
     double FFillAlpha = 1;

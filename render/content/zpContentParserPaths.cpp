@@ -91,6 +91,7 @@ void TzpPDFContentStreamParser::ClosePath() {
 // ---- painting ----
 
 void TzpPDFContentStreamParser::Fill(TGPFillMode mode) {
+    if (ContentHidden()) return;
     if (FFillPattern) {
         FillWithPattern(mode);
         return;
@@ -100,6 +101,7 @@ void TzpPDFContentStreamParser::Fill(TGPFillMode mode) {
 }
 
 void TzpPDFContentStreamParser::Stroke() {
+    if (ContentHidden()) return;
     ApplyDash();
     if (FStrokePattern) {
         StrokeWithPattern();

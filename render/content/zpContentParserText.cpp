@@ -242,7 +242,9 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     graphics.GetTransform(&line);
     TzpDecodedText decoded;
     const TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
-    if (FShowObserver != nullptr)
+    // Text of a layer that is off moves the text position and nothing else.
+    const bool hidden = ContentHidden();
+    if (FShowObserver != nullptr && !hidden)
         FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance,
                                          line.Elements()});
 
@@ -250,7 +252,7 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
     TzpSelectedFont& font = *show.Font;
 
-    if (FText.RenderMode != 3 && FFont && !run.Text.empty()) {
+    if (FText.RenderMode != 3 && !hidden && FFont && !run.Text.empty()) {
         if (!checkSymbol && !font.DrawCodes) {
             // A face that cannot draw the characters (an embedded program
             // without a Unicode map) gives way to one that can.

@@ -5,6 +5,7 @@
 #include "pdf/zpCstPDFDoc.h"
 #include "pdf/zpPDFValues.h"
 #include "render/content/zpContentParser.h"
+#include "render/content/zpOptionalContent.h"
 #include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
 
@@ -71,6 +72,8 @@ void TzpPDFContentStreamParser::InvokeXObject() {
     const TzpDoScope scope(run, found);
     const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(found));
     if (stream == nullptr || stream->Dict == nullptr) return;
+    // An XObject of a layer that is off is not drawn.
+    if (const TzpPDFObject* oc = stream->Dict->Lookup("/OC"); oc && !run.OptionalContent().Visible(oc)) return;
     run.ChargeXObject();
     const auto* subtype = Cast<TzpPDFNameObject>(store.ResolveFull(stream->Dict->Lookup("/Subtype")));
     if (subtype && subtype->Value == "/Form")
@@ -79,10 +82,35 @@ void TzpPDFContentStreamParser::InvokeXObject() {
         DrawImageXObject(*stream, name);
 }
 
+// Marked content nests; a BDC whose tag is /OC names (among the
+// /Properties resources) a layer or membership dictionary, and while one
+// that is off is open the content is hidden. EMC without a begin is ignored.
+void TzpPDFContentStreamParser::BeginMarkedContent(bool properties) {
+    ++FMarkedDepth;
+    if (properties && !ContentHidden() && OperandCount() >= 2 && Operand(1) == "/OC") {
+        const std::string_view name = Operand(0);
+        if (name.starts_with('/')) {
+            const TzpPDFObject* oc = LookupResource("/Properties", std::string(name));
+            if (oc && !FRun->OptionalContent().Visible(oc)) FHiddenFrom = FMarkedDepth;
+        }
+    }
+    ClearOperands();
+}
+
+void TzpPDFContentStreamParser::EndMarkedContent() {
+    ClearOperands();
+    if (FMarkedDepth == 0) return;
+    if (FHiddenFrom == FMarkedDepth) FHiddenFrom = -1;
+    --FMarkedDepth;
+}
+
 void TzpPDFContentStreamParser::RunForm(const TzpPDFStreamObject& form) {
     TzpPageRun& run = *FRun;
     // A form already running would invoke itself: it is not run again.
-    if (!run.EnterForm(&form)) return;
+    if (!run.EnterForm(&form)) {
+        FDocument->Warning("A form XObject invokes itself: the inner invocation is not drawn");
+        return;
+    }
     const TzpFormScope scope(run);
 
     const TzpPDFObjectStore& store = FDocument->Store();

@@ -6,6 +6,7 @@
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFLimits.h"
 #include "platform/gdiplus/zpGPGraphics.h"
+#include "render/content/zpOptionalContent.h"
 #include "render/zpExProPDFDoc.h"
 
 namespace tolvane {
@@ -47,6 +48,16 @@ bool TzpPageRun::EnterForm(const TzpPDFStreamObject* form) {
 
 void TzpPageRun::LeaveForm() {
     if (!FFormChain.empty()) FFormChain.pop_back();
+}
+
+TzpOptionalContent& TzpPageRun::OptionalContent() {
+    if (!FOptionalContent) {
+        TzpExProPDFDocument& document = FDocument;
+        FOptionalContent = std::make_unique<TzpOptionalContent>(
+            document.Store(), document.OptionalContentProperties(),
+            [&document](const std::string& warning) { document.Warning(warning); });
+    }
+    return *FOptionalContent;
 }
 
 void TzpPageRun::ChargeXObject() {

@@ -24,6 +24,7 @@ namespace tolvane {
 class TGPGraphics;
 class TzpDeviceContext;
 class TzpExProPDFDocument;
+class TzpOptionalContent;
 class TzpPDFContentStreamParser;
 class TzpPDFDictObject;
 class TzpPDFObject;
@@ -59,6 +60,10 @@ public:
     void LeaveForm();
     // The decoded content of a form XObject, decoded once per page.
     std::shared_ptr<const Bytes> FormContent(const TzpPDFStreamObject& form);
+    // Which optional content the page shows (the document's default
+    // configuration), made at first use.
+    TzpOptionalContent& OptionalContent();
+
     // Counts one XObject invocation and the content bytes a stream brings
     // against the page's limits (ELimitExceeded when one is spent).
     void ChargeXObject();
@@ -76,6 +81,7 @@ private:
     std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;
     std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
     std::size_t FFormContentBytes = 0;
+    std::unique_ptr<TzpOptionalContent> FOptionalContent;
 };
 
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 #include "pdf/zpPDFObjectStore.h"
 #include "pdf/zpPDFValues.h"
 #include "base/zpPDFUtils.h"
+#include "render/annotations/zpAnnotations.h"
 #include "render/content/zpContentParser.h"
 #include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
@@ -240,6 +241,7 @@ void TzpExProPDFDocument::DrawFormFields(TzpPageRun& run, int page) {
         if (!widget) continue;
         const auto* subtype = Cast<TzpPDFNameObject>(store.ResolveFull(widget->Lookup("/Subtype")));
         if (!subtype || subtype->Value != "/Widget") continue;
+        if (!AnnotationShown(*widget, store, run.OptionalContent())) continue;
         const TzpWidgetField field = ReadWidgetField(*widget, store);
         fonts.LoadPageFonts(DRFontsOf(store, widget));
 

@@ -1,5 +1,7 @@
-// Agreement with the peers on shadings and patterns: the fixtures of
-// tests/fixtures/shading (real producers' files) drawn at 96 dpi through a
+// Agreement with the peers on what real pages contain beyond the plain
+// drawing operators: shadings and patterns (tests/fixtures/shading, real
+// producers' files), optional content and annotations (tests/fixtures/annots:
+// mutool's annotations and hand-made layers), each drawn at 96 dpi through a
 // recorded metafile, as the picture outputs draw them, and by pdftoppm and
 // mutool draw. A pixel agrees when no channel differs by more than 24 of 255
 // from mutool's; our share of agreeing pixels must come within a point of
@@ -45,12 +47,12 @@ double Agreement(const QImage& a, const QImage& b) {
     return width * height > 0 ? 100.0 * static_cast<double>(agree) / (static_cast<double>(width) * height) : 0;
 }
 
-class ShadingPeer : public testing::TestWithParam<const char*> {};
+class MutoolPeer : public testing::TestWithParam<const char*> {};
 
-TEST_P(ShadingPeer, AgreesWithMutoolAsWellAsPoppler) {
+TEST_P(MutoolPeer, AgreesWithMutoolAsWellAsPoppler) {
     if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
-    const std::string pdf = test::FixturePath(std::string("shading/") + GetParam());
-    const test::TempDir dir("tolvane-shading-peer");
+    const std::string pdf = test::FixturePath(GetParam());
+    const test::TempDir dir("tolvane-mutool-peer");
     const std::string base = dir.Path().string();
     const QImage poppler = PeerPicture("pdftoppm -q -r 96 -png -cropbox -singlefile '" + pdf + "' '" + base + "/poppler'",
                                        base + "/poppler.png");
@@ -62,17 +64,21 @@ TEST_P(ShadingPeer, AgreesWithMutoolAsWellAsPoppler) {
     ASSERT_TRUE(document);
     const QImage ours = test::RenderThroughMetafile(*document).convertToFormat(QImage::Format_RGB32);
     const double oursAgree = Agreement(ours, mutool), popplerAgree = Agreement(poppler, mutool);
-    std::printf("[ agreement with mutool ] %-22s tolvane %6.2f%%  pdftoppm %6.2f%%\n", GetParam(), oursAgree,
+    std::printf("[ agreement with mutool ] %-32s tolvane %6.2f%%  pdftoppm %6.2f%%\n", GetParam(), oursAgree,
                 popplerAgree);
     EXPECT_GE(oursAgree, popplerAgree - 1.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ShadingPeer,
-                         testing::Values("cairo_gradients.pdf", "cairo_patterns.pdf", "gs_patterns.pdf",
-                                         "gs_shfill.pdf"),
+INSTANTIATE_TEST_SUITE_P(Fixtures, MutoolPeer,
+                         testing::Values("shading/cairo_gradients.pdf", "shading/cairo_patterns.pdf",
+                                         "shading/gs_patterns.pdf", "shading/gs_shfill.pdf",
+                                         "annots/mutool_annots.pdf", "annots/hand_annot_appearance.pdf",
+                                         "annots/hand_layers.pdf", "annots/hand_layers_off.pdf"),
                          [](const testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
-                             return name.substr(0, name.find('.'));
+                             name = name.substr(0, name.find('.'));
+                             std::replace(name.begin(), name.end(), '/', '_');
+                             return name;
                          });
 
 }  // namespace
