@@ -4,7 +4,7 @@
 // font's codes, registered with the font service, and its glyphs are laid
 // out by index, outlined and drawn onto a small bitmap. Nothing may crash,
 // hang or allocate without bound; every glyph a map gives must lie within
-// the program's count.
+// the program's count (0 being no glyph).
 #include <QGuiApplication>
 #include <cstddef>
 #include <cstdint>
@@ -46,11 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TzpFontEncoding encoding;
         for (const bool symbolic : {false, true}) {
             const TzpGlyphIds ids = TzpGlyphIds::Simple(*glyphs, encoding, symbolic);
-            for (std::uint32_t code = 0; code < 256; ++code) Check(ids.GlyphOf(code, code) < glyphs->GlyphCount());
+            for (std::uint32_t code = 0; code < 256; ++code) {
+                const std::uint32_t glyph = ids.GlyphOf(code, code);
+                Check(glyph == 0 || glyph < glyphs->GlyphCount());
+            }
         }
         const TzpGlyphIds composite = TzpGlyphIds::Composite(*glyphs, {});
         for (std::uint32_t cid = 0; cid < 64; ++cid) {
-            Check(composite.GlyphOf(cid, cid) < glyphs->GlyphCount() || composite.GlyphOf(cid, cid) == 0);
+            const std::uint32_t glyph = composite.GlyphOf(cid, cid);
+            Check(glyph == 0 || glyph < glyphs->GlyphCount());
             glyphs->AdvanceOf(cid);
         }
         glyphs->GlyphOfName("A");
