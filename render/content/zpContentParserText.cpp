@@ -10,7 +10,9 @@
 // (zpTextShow.h), tells the show observer, and draws them in one text-out
 // at the origin of the text space, one ascent above the baseline, with the
 // world transform set to FTextTransform; then FTextTransform moves past the
-// string.
+// string. The render modes that stroke or clip (Tr 1, 2, 4 to 7) take the
+// glyph outlines as a path: stroked at once with the pen, or gathered for
+// the clip that ET intersects with.
 #include <algorithm>
 #include <cmath>
 
