@@ -3,6 +3,7 @@
 
     compare_render.py --tolvane BUILD/tolvane [--mutool mutool] [--dpi 96]
                       [--keep DIR] [--pages N] PDF-OR-FOLDER...
+    compare_render.py --poppler ...   (pdftoppm's pictures in place of ours)
 
 Every page of every PDF (folders: their *.pdf files) is drawn by both tools
 at the same resolution, both turned to gray the same way (the darkest
@@ -272,12 +273,21 @@ def draw(args, pdf, password, work):
     ours_dir, ref_dir = os.path.join(work, "ours"), os.path.join(work, "ref")
     os.makedirs(ours_dir)
     os.makedirs(ref_dir)
-    command = [args.tolvane, "convert", pdf, "--to", "png", "--dpi", str(args.dpi),
-               "--output", os.path.join(ours_dir, "p"), "--quiet"]
-    if args.pages:
-        command += ["--pages", "1-%d" % args.pages]
-    if password:
-        command += ["--password", password]
+    if args.poppler:
+        # pdftoppm in our place: the agreement a peer reaches with mutool.
+        command = ["pdftoppm", "-r", str(args.dpi), "-png"]
+        if args.pages:
+            command += ["-l", str(args.pages)]
+        if password:
+            command += ["-upw", password]
+        command += [pdf, os.path.join(ours_dir, "p")]
+    else:
+        command = [args.tolvane, "convert", pdf, "--to", "png", "--dpi", str(args.dpi),
+                   "--output", os.path.join(ours_dir, "p"), "--quiet"]
+        if args.pages:
+            command += ["--pages", "1-%d" % args.pages]
+        if password:
+            command += ["--password", password]
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     command = [args.mutool, "draw", "-q", "-r", str(args.dpi), "-c", "rgb", "-o", os.path.join(ref_dir, "p%d.ppm")]
     if password:
@@ -286,12 +296,13 @@ def draw(args, pdf, password, work):
     if args.pages:
         command.append("1-%d" % args.pages)
     subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return numbered(ours_dir, "p", ".png"), numbered(ref_dir, "p", ".ppm")
+    return numbered(ours_dir, "p-" if args.poppler else "p", ".png"), numbered(ref_dir, "p", ".ppm")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--tolvane", required=True)
+    parser.add_argument("--tolvane")
+    parser.add_argument("--poppler", action="store_true", help="measure pdftoppm's pictures instead of ours")
     parser.add_argument("--mutool", default="mutool")
     parser.add_argument("--dpi", type=int, default=96)
     parser.add_argument("--pages", type=int, default=0, help="only the first N pages of each file")
@@ -299,6 +310,8 @@ def main():
     parser.add_argument("--per-page", action="store_true", help="a line per page as well")
     parser.add_argument("inputs", nargs="+")
     args = parser.parse_args()
+    if not args.tolvane and not args.poppler:
+        parser.error("--tolvane or --poppler is needed")
     if shutil.which(args.mutool) is None:
         sys.exit("mutool not found (apt-get install mupdf-tools)")
 

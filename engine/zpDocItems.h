@@ -50,6 +50,9 @@ public:
     TzpTextEffects TextEffects;
     std::uint8_t Option = 0;
     bool FromMetafile = false;
+    // Lines hold glyph indices of the font's face (a text-out with
+    // ETO_GLYPH_INDEX), not characters.
+    bool GlyphIndices = false;
     // One horizontal advance per character, page pixels (metafile text only).
     std::vector<double> Advances;
     // Set when the face that draws the text is known only to this process.

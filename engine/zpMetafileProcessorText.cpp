@@ -78,7 +78,8 @@ void TzpMetafileRun::ExtTextOut(const TzpEmrExtTextOut& record) {
     const TzpDCState& s = FModel.State();
     const TzpLogFont& lf = s.Font;
     const std::string face = TFont::NameOfFace(lf.FaceName);
-    const bool symbol = SymbolSetOfFamily(face) != TzpSymbolSet::None;
+    const bool glyphIndices = (options & ETO_GLYPH_INDEX) != 0;
+    const bool symbol = !glyphIndices && SymbolSetOfFamily(face) != TzpSymbolSet::None;
 
     // The page's axes: the baseline at the escapement (counter-clockwise as
     // seen), mapped; the glyphs' height across it.
@@ -99,6 +100,7 @@ void TzpMetafileRun::ExtTextOut(const TzpEmrExtTextOut& record) {
     // dropped; its advance goes to the character before it (or moves the start).
     auto item = std::make_unique<TzpTextItem>();
     item->FromMetafile = true;
+    item->GlyphIndices = glyphIndices;
     std::u16string text;
     double lead = 0;
     for (std::size_t i = 0; i < record.Text.size(); ++i) {

@@ -200,7 +200,8 @@ void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
         return;
     }
     const std::u16string& source = item.Lines.front();
-    const std::u16string text = CalcVariables(source, true);
+    // Glyph indices are drawn as they are: no variables in them.
+    const std::u16string text = item.GlyphIndices ? source : CalcVariables(source, true);
     if (text.empty()) return;
     TzpDeviceContext& dc = DC();
 
@@ -239,18 +240,19 @@ void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
             dx.push_back(ToLogical(position * kFine) - from);
         }
     }
-    TextOut(item, at, text, dx);
+    TextOut(item, at, text, dx, item.GlyphIndices);
 }
 
 void TzpCustomGraphicsEngine::TextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
-                                      const std::vector<std::int32_t>& dx) {
+                                      const std::vector<std::int32_t>& dx, bool glyphIndices) {
     TzpDeviceContext& dc = DC();
+    const std::uint32_t glyphs = glyphIndices ? ETO_GLYPH_INDEX : 0u;
     if (item.Clipped()) {
         const TzpRectD& c = item.ClipRect();
         const TzpRect clip{FineX(c.Left), FineY(c.Top), FineX(c.Right), FineY(c.Bottom)};
-        dc.ExtTextOut(at, ETO_CLIPPED, &clip, text, dx);
+        dc.ExtTextOut(at, ETO_CLIPPED | glyphs, &clip, text, dx);
     } else {
-        dc.ExtTextOut(at, 0, nullptr, text, dx);
+        dc.ExtTextOut(at, glyphs, nullptr, text, dx);
     }
     dc.SetBkMode(TRANSPARENT);
 }
@@ -285,7 +287,7 @@ void TzpCustomGraphicsEngine::RenderPortableText(const TzpTextItem& item) {
         position += advance;
         dx.push_back(ToLogical(position * kFine) - from);
     }
-    TextOut(item, Fine(origin), run.Text, dx);
+    TextOut(item, Fine(origin), run.Text, dx, false);
 }
 
 

@@ -85,7 +85,7 @@ protected:
     virtual bool WritesPortableText() const { return false; }
     void RenderPortableText(const TzpTextItem& item);
     void TextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
-                 const std::vector<std::int32_t>& dx);
+                 const std::vector<std::int32_t>& dx, bool glyphIndices);
     void RenderImageItem(const TzpImageItem& item) override;
     void RenderOtherItem(const TzpDocumentItem& item) override;
     void RenderClipItem(const TzpClipItem& item) override;

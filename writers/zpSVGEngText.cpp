@@ -92,7 +92,8 @@ std::string TzpSVGEngine::PositionedText(std::u16string_view line, const std::ve
 }
 
 void TzpSVGEngine::RenderTextItem(const TzpTextItem& item) {
-    if (item.Lines.empty()) return;
+    // Glyph indices mean nothing to an SVG reader: such text is written in its portable form only.
+    if (item.Lines.empty() || (item.GlyphIndices && !item.Portable)) return;
     TzpTextItem shown = item;
     shown.Lines.front() = CalcVariables(item.Lines.front(), true);
     const std::u16string& line = shown.Lines.front();

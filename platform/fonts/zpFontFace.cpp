@@ -96,9 +96,10 @@ TzpFaceMetrics ComputeMetrics(const QRawFont& raw) {
 }  // namespace
 
 TzpFontFace::TzpFontFace(const QRawFont& raw, std::string family, bool wantBold, bool wantItalic,
-                         TzpSymbolSet symbols, std::shared_ptr<const TzpFontFace> fallback)
+                         TzpSymbolSet symbols, std::shared_ptr<const TzpFontFace> fallback, int glyphCount)
     : FReference(raw), FFamily(std::move(family)), FSymbols(symbols), FFallback(std::move(fallback)) {
     FMetrics = ComputeMetrics(raw);
+    if (FMetrics.GlyphCount <= 0) FMetrics.GlyphCount = std::max(0, glyphCount);
     FReference.setPixelSize(FMetrics.UnitsPerEm);
     FSyntheticBold = wantBold && FMetrics.Weight < 600;
     FSyntheticItalic = wantItalic && !FMetrics.Italic;

@@ -38,8 +38,10 @@ public:
     // raw: the face at any size (it is kept at a reference size of one em
     // per design unit). family: the name this face answers to. fallback:
     // the face for characters this one lacks (may be null).
+    // glyphCount: the program's glyph count when its tables do not give it
+    // (bare CFF and Type 1 programs have no 'maxp').
     TzpFontFace(const QRawFont& raw, std::string family, bool wantBold, bool wantItalic, TzpSymbolSet symbols,
-                std::shared_ptr<const TzpFontFace> fallback);
+                std::shared_ptr<const TzpFontFace> fallback, int glyphCount = 0);
 
     const std::string& Family() const { return FFamily; }
     // The family name inside the font program (may be empty or meaningless for subsets).

@@ -10,6 +10,7 @@
 #include <numeric>
 
 #include "platform/fonts/zpFontRegistration.h"
+#include "platform/fonts/zpProgramGlyphs.h"
 #include "platform/fonts/zpGlyphLayout.h"
 
 namespace tolvane {
@@ -193,7 +194,7 @@ std::shared_ptr<const TzpFontFace> TzpFontService::Face(std::string_view family,
             const std::string standIn = ResolveInstalled(stripped);
             auto fallback = InstalledFace(standIn, bold, italic, SymbolSetOfFamily(stripped));
             cached = std::make_shared<const TzpFontFace>(entry->Raw, entry->DisplayName, bold, italic,
-                                                         TzpSymbolSet::None, std::move(fallback));
+                                                         TzpSymbolSet::None, std::move(fallback), entry->GlyphCount);
         }
         return cached;
     }
@@ -314,7 +315,9 @@ std::unique_ptr<TzpFontRegistration> TzpFontService::RegisterNames(std::span<con
     entry->Raw.loadFromData(bytes, 64, QFont::PreferNoHinting);
     if (!entry->Raw.isValid()) return nullptr;
     // The program's own style decides which registration of a shared name serves a bold or italic request.
-    const TzpFontFace probe(entry->Raw, entry->DisplayName, false, false, TzpSymbolSet::None, nullptr);
+    if (const auto glyphs = TzpProgramGlyphs::Open(program)) entry->GlyphCount = static_cast<int>(glyphs->GlyphCount());
+    const TzpFontFace probe(entry->Raw, entry->DisplayName, false, false, TzpSymbolSet::None, nullptr,
+                            entry->GlyphCount);
     entry->Bold = probe.Metrics().Weight >= kBoldWeight;
     entry->Italic = probe.Metrics().Italic;
     std::string programFamily = probe.ProgramFamily();

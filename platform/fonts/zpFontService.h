@@ -121,6 +121,7 @@ private:
         QRawFont Raw;
         bool Bold = false;
         bool Italic = false;
+        int GlyphCount = 0;  // as the font library counts them
         std::shared_ptr<const TzpFontFace> Faces[4];  // by wanted bold × italic
     };
 

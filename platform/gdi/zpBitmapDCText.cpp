@@ -119,8 +119,11 @@ void TzpBitmapDC::ExtTextOut(TzpPoint reference, std::uint32_t options, const Tz
         const QTransform raster = QTransform::fromScale(widthScale / k, 1 / k) * glyphSpace;
         FPainter.setPen(ink);
         FPenDirty = true;
+        // Glyph indices address the program itself, which is the style it
+        // stands for: nothing is synthesised for them.
+        const bool synthesise = (options & ETO_GLYPH_INDEX) == 0;
         for (const TzpGlyphRunSpec& spec : layout.Runs) {
-            const bool slant = spec.Face->SyntheticItalic();
+            const bool slant = synthesise && spec.Face->SyntheticItalic();
             const double py = y0 * k;
             QList<quint32> glyphs(spec.Glyphs.begin(), spec.Glyphs.end());
             QList<QPointF> positions;
@@ -134,7 +137,7 @@ void TzpBitmapDC::ExtTextOut(TzpPoint reference, std::uint32_t options, const Tz
             const QTransform transform = slant ? QTransform(1, 0, -kItalicSlant, 1, 0, 0) * raster : raster;
             FPainter.setWorldTransform(transform);
             // Emboldened by a second pass a fraction of the em to the right.
-            const double boldShift = spec.Face->SyntheticBold() ? std::max(0.5, pixels / 40) : 0;
+            const double boldShift = synthesise && spec.Face->SyntheticBold() ? std::max(0.5, pixels / 40) : 0;
             if (IsStretched(transform)) {
                 QPainterPath outlines;
                 for (qsizetype g = 0; g < glyphs.size(); ++g)

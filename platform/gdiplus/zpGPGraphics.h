@@ -154,6 +154,10 @@ public:
     // text-out whose dx carries the advances.
     TGPStatus DrawStringAdvances(std::u16string_view text, const TGPFont* font, const TGPPointF& origin,
                                  std::span<const double> advances, const TGPBrush* brush);
+    // The same for glyph indices of the font's face (a text-out with
+    // ETO_GLYPH_INDEX): every glyph has its advance given.
+    TGPStatus DrawGlyphsAdvances(std::u16string_view glyphs, const TGPFont* font, const TGPPointF& origin,
+                                 std::span<const double> advances, const TGPBrush* brush);
     // The bounds the text would take, in world coordinates.
     TGPStatus MeasureString(std::u16string_view text, std::int32_t length, const TGPFont* font,
                             const TGPRectF& layout, const TGPStringFormat* format, TGPRectF* bounds) const;
@@ -212,7 +216,7 @@ private:
                        bool pointLayout, const TGPStringFormat* format, const TGPBrush* brush);
     // Writes laid-out lines as text-outs; clipLayout: the layout rectangle that clips them.
     TGPStatus DrawTextLines(const std::vector<TTextLine>& lines, const TGPFont* font, const TGPBrush* brush,
-                            const std::optional<TGPRectF>& clipLayout);
+                            const std::optional<TGPRectF>& clipLayout, bool glyphIndices = false);
 
     TzpDeviceContext& FDC;
     int FSavedDepth = 0;

@@ -164,7 +164,7 @@ TGPStatus TGPGraphics::DrawText(std::u16string_view text, std::int32_t length, c
 }
 
 TGPStatus TGPGraphics::DrawTextLines(const std::vector<TTextLine>& lines, const TGPFont* font, const TGPBrush* brush,
-                                     const std::optional<TGPRectF>& clipLayout) {
+                                     const std::optional<TGPRectF>& clipLayout, bool glyphIndices) {
     if (!CanDraw() || std::all_of(lines.begin(), lines.end(), [](const TTextLine& l) { return l.Text.empty(); }))
         return Ok;
     const auto color = OpaqueColor(brush->PaintColor());
@@ -228,7 +228,8 @@ TGPStatus TGPGraphics::DrawTextLines(const std::vector<TTextLine>& lines, const 
             dx[i] = RoundToInt32(next * 16) - RoundToInt32(along * 16);
             along = next;
         }
-        FDC.ExtTextOut(Fine(rx, ry), clip ? std::uint32_t{ETO_CLIPPED} : 0u, clip ? &*clip : nullptr, line.Text, dx);
+        const std::uint32_t options = (clip ? std::uint32_t{ETO_CLIPPED} : 0u) | (glyphIndices ? ETO_GLYPH_INDEX : 0u);
+        FDC.ExtTextOut(Fine(rx, ry), options, clip ? &*clip : nullptr, line.Text, dx);
     }
     return Ok;
 }
@@ -252,6 +253,19 @@ TGPStatus TGPGraphics::DrawStringAdvances(std::u16string_view text, const TGPFon
         for (std::size_t i = line.Advances.size(); i < text.size(); ++i) line.Advances.push_back(own[i] * em / kMeasureEm);
     }
     return DrawTextLines(lines, font, brush, std::nullopt);
+}
+
+TGPStatus TGPGraphics::DrawGlyphsAdvances(std::u16string_view glyphs, const TGPFont* font, const TGPPointF& origin,
+                                          std::span<const double> advances, const TGPBrush* brush) {
+    if (font == nullptr || !font->IsAvailable() || brush == nullptr || advances.size() < glyphs.size())
+        return SetStatus(InvalidParameter);
+    std::vector<TTextLine> lines(1);
+    TTextLine& line = lines.front();
+    line.Text.assign(glyphs);
+    line.X = origin.X;
+    line.Y = origin.Y;
+    line.Advances.assign(advances.begin(), advances.begin() + static_cast<std::ptrdiff_t>(glyphs.size()));
+    return DrawTextLines(lines, font, brush, std::nullopt, true);
 }
 
 TGPStatus TGPGraphics::DrawString(std::u16string_view text, std::int32_t length, const TGPFont* font,

@@ -359,6 +359,9 @@ private:
     void SetTextFont();
     void RecordPortableText(const TzpTextRun& run, const TzpPDFFontObject& record);
     void DrawTextRun(const TzpTextRun& run, const TGPFont& font);
+    // Render modes that stroke or clip: the run's glyph outlines, stroked
+    // with the pen now, or kept for the clip that ET sets.
+    void OutlineTextRun(const TzpTextRun& run, const TGPFont& font, bool stroke, bool clip);
     TzpTextRun PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes, TzpDecodedText& decoded);
     TzpTextShowState& Show();
     void InheritTextShow(const TzpPDFContentStreamParser& invoker);
@@ -434,6 +437,9 @@ private:
     TzpTextState FText;
     bool FInText = false;
     TGPGraphicsState FTextStateToken = 0;
+    // The outlines shown in a clipping render mode during this text object
+    // (in the flipped user space of FPath); ET intersects the clip with them.
+    TGPGraphicsPath FTextClip{FillModeWinding};
     int FPageNo = 1;
     TzpPageGeometry FGeometry;
     const TzpPDFDictObject* FStreamFonts = nullptr;

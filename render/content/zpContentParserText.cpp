@@ -10,7 +10,9 @@
 // (zpTextShow.h), tells the show observer, and draws them in one text-out
 // at the origin of the text space, one ascent above the baseline, with the
 // world transform set to FTextTransform; then FTextTransform moves past the
-// string.
+// string. The render modes that stroke or clip (Tr 1, 2, 4 to 7) take the
+// glyph outlines as a path: stroked at once with the pen, or gathered for
+// the clip that ET intersects with.
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,7 @@
 #include "render/fonts/zpFontMatch.h"
 #include "render/fonts/zpFontResources.h"
 #include "render/text/zpTextShow.h"
+#include "platform/gdiplus/zpGPTextOutline.h"
 
 namespace tolvane {
 
@@ -130,6 +133,11 @@ void TzpPDFContentStreamParser::EndText() {
     FTextStateToken = 0;
     const TGPMatrix ctm(FCTM[0], FCTM[1], FCTM[2], FCTM[3], FCTM[4], FCTM[5]);
     graphics.SetTransform(&ctm);
+    if (FTextClip.GetPointCount() > 0) {
+        graphics.SetClip(&FTextClip, CombineModeIntersect);
+        FTextClip.Reset();
+        FTextClip.SetFillMode(FillModeWinding);
+    }
     graphics.GetTransform(&FTextTransform);
     FInText = false;
 }
@@ -252,8 +260,16 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
     TzpSelectedFont& font = *show.Font;
 
-    if (FText.RenderMode != 3 && !hidden && FFont && !run.Text.empty()) {
-        if (!checkSymbol && !font.DrawCodes) {
+    // Render modes: 0 fill, 1 stroke, 2 fill and stroke, 3 nothing; 4 to 7
+    // the same (7: nothing) and the outlines added to the clip at ET.
+    // Other values fill.
+    const int renderMode = FText.RenderMode >= 0 && FText.RenderMode <= 7 ? FText.RenderMode : 0;
+    // Text of a layer that is off still adds to the clip.
+    const bool fills = !hidden && (renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6);
+    const bool strokes = !hidden && (renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6);
+    const bool clips = renderMode >= 4;
+    if ((fills || strokes || clips) && FFont && !run.Text.empty()) {
+        if (!checkSymbol && !font.DrawCodes && !run.GlyphIndices) {
             // A face that cannot draw the characters (an embedded program
             // without a Unicode map) gives way to one that can.
             if (const auto family = CoveringFamily(FFont->FamilyName(), FFont->GetStyle(), run.Text)) {
@@ -269,9 +285,12 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
             DrawTextRun(run, symbolFont);
         } else {
             const TzpPDFFontObject* record = font.Record.get();
-            if (record && record->FInstalled && font.FaceName == record->FInstalledName)
-                RecordPortableText(run, *record);
-            DrawTextRun(run, *FFont);
+            if (fills) {
+                if (record && record->FInstalled && font.FaceName == record->FInstalledName)
+                    RecordPortableText(run, *record);
+                DrawTextRun(run, *FFont);
+            }
+            if (strokes || clips) OutlineTextRun(run, *FFont, strokes, clips);
         }
     }
     graphics.TranslateTransform(static_cast<float>(run.Advance), 0, MatrixOrderPrepend);
@@ -324,9 +343,39 @@ void TzpPDFContentStreamParser::DrawTextRun(const TzpTextRun& run, const TGPFont
     const double emHeight = std::max<double>(1, family.GetEmHeight(style));
     float ascent = static_cast<float>(font.GetSize() / emHeight * family.GetCellAscent(style));
     ascent += static_cast<float>(FText.Spacing.Rise);
-    graphics.DrawStringAdvances(run.Text, &font, TGPPointF{static_cast<float>(run.Lead), -ascent}, run.Advances,
-                                FBrush.get());
+    const TGPPointF origin{static_cast<float>(run.Lead), -ascent};
+    if (run.GlyphIndices)
+        graphics.DrawGlyphsAdvances(run.Text, &font, origin, run.Advances, FBrush.get());
+    else
+        graphics.DrawStringAdvances(run.Text, &font, origin, run.Advances, FBrush.get());
     if (mirrored) graphics.SetTransform(&world);
+}
+
+// The outlines are built in the flipped user space (where paths are), so
+// that the pen's width is a user-space width whatever the text matrix.
+void TzpPDFContentStreamParser::OutlineTextRun(const TzpTextRun& run, const TGPFont& font, bool stroke, bool clip) {
+    TGPGraphics& graphics = Graphics();
+    const TGPMatrix ctm(FCTM[0], FCTM[1], FCTM[2], FCTM[3], FCTM[4], FCTM[5]);
+    TGPMatrix toUser;
+    graphics.GetTransform(&toUser);
+    TGPMatrix fromUser = ctm;
+    if (fromUser.Invert() != Ok) return;
+    toUser.Multiply(fromUser, MatrixOrderAppend);
+    const bool mirrored = FShow && FShow->Font && FShow->Font->Mirrored;
+    const float rise = static_cast<float>(FText.Spacing.Rise);
+    const TGPTextOutline text{run.Text, run.GlyphIndices, run.Advances, static_cast<float>(run.Lead),
+                              mirrored ? rise : -rise, mirrored};
+    if (stroke) {
+        TGPGraphicsPath outlines(FillModeWinding);
+        AddTextOutlines(outlines, font, text, toUser);
+        TGPMatrix world;
+        graphics.GetTransform(&world);
+        graphics.SetTransform(&ctm);
+        ApplyDash();
+        graphics.DrawPath(FPen.get(), &outlines);
+        graphics.SetTransform(&world);
+    }
+    if (clip) AddTextOutlines(FTextClip, font, text, toUser);
 }
 
 }  // namespace tolvane

@@ -215,7 +215,8 @@ TzpSelectedFont SelectFont(const TzpPDFFontList& fonts, std::string_view resourc
     if (record && record->FInstalled) {
         font.FaceName = record->FInstalledName;
         font.FontSubtype = "/TrueType";
-        font.DrawCodes = record->FDrawCodes;
+        font.GlyphIds = record->FGlyphIds;
+        font.DrawCodes = !font.GlyphIds && record->FDrawCodes;
         font.DrawCodeBase = record->FDrawCodeBase;
     } else {
         const TzpFaceResolution face = resolver.Resolve(font.FontFamilyName, font.FontSubtype, options.DingbatSubst);

@@ -1,9 +1,11 @@
 #include "render/fonts/zpFontResources.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "pdf/zpCstPDFDoc.h"
 #include "platform/fonts/zpFontService.h"
+#include "platform/fonts/zpProgramGlyphs.h"
 #include "pdf/zpPDFValues.h"
 
 namespace tolvane {
@@ -78,14 +80,14 @@ TzpPDFFontPtr TzpFontResources::ReadRecord(const TzpPDFDictObject& font) {
         if (const TzpPDFDictObject* descriptor = FontDescriptorOf(&FDocument.Store(), font)) {
             TzpBaseFontName name;
             if (!record->FBaseFont.empty()) name = ParseBaseFont(record->FBaseFont);
-            Install(*record, *descriptor, name);
+            Install(*record, font, *descriptor, name);
         }
     }
     return record;
 }
 
-void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject& descriptor,
-                               const TzpBaseFontName& name) {
+void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject& font,
+                               const TzpPDFDictObject& descriptor, const TzpBaseFontName& name) {
     const TzpPDFObjectStore* store = &FDocument.Store();
     const TzpPDFStreamObject* stream = nullptr;
     for (const std::string_view key : {"/FontFile", "/FontFile2", "/FontFile3"}) {
@@ -100,7 +102,10 @@ void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject&
     }
     const Bytes& bytes = program->Data();
     const auto face = FEmbedded->Register(bytes, FontFileStem(name));
-    if (!face) return;
+    if (!face) {
+        Warn(record, "cannot be read");
+        return;
+    }
     record.FInstalled = true;
     record.FInstalledName = *face;
     // A family found by the font's own name (the resolver knows installed
@@ -108,7 +113,9 @@ void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject&
     // in other programs too.
     const TzpFaceResolution portable = FResolver.Resolve(name.Family, record.FSubtype, false);
     if (portable.Matched) record.FPortableFamily = portable.Face;
-    record.FPortableGeneric = GenericFamilyOf(name.Family, pv::IntegerOf(store, descriptor.Lookup("/Flags")));
+    const auto flags = pv::IntegerOf(store, descriptor.Lookup("/Flags"));
+    record.FPortableGeneric = GenericFamilyOf(name.Family, flags);
+    if (MapGlyphs(record, font, bytes, flags.value_or(0))) return;
     if (record.IsType0() || record.FWidths.empty()) return;
     // Subsets often map the font's own codes rather than Unicode: draw what the program has more of.
     const TzpCoverage coverage = CoverageOf(*FEmbedded->Service().Face(*face, false, false), record);
@@ -117,6 +124,52 @@ void TzpFontResources::Install(TzpPDFFontObject& record, const TzpPDFDictObject&
         record.FDrawCodes = true;
         record.FDrawCodeBase = coverage.SymbolCodes > coverage.Codes ? 0xF000 : 0;
     }
+}
+
+bool TzpFontResources::MapGlyphs(TzpPDFFontObject& record, const TzpPDFDictObject& font,
+                                 std::span<const std::uint8_t> program, std::int64_t flags) {
+    const std::unique_ptr<TzpProgramGlyphs> glyphs = TzpProgramGlyphs::Open(program);
+    if (!glyphs || glyphs->GlyphCount() == 0) {
+        Warn(record, "has no glyphs that can be drawn");
+        return false;
+    }
+    if (!record.IsType0()) {
+        const bool symbolic = (flags & kSymbolicFlag) != 0;
+        auto ids = std::make_shared<TzpGlyphIds>(TzpGlyphIds::Simple(*glyphs, *record.FEncoding, symbolic));
+        if (record.FWidths.empty()) {
+            // Widths the font does not give are the program's own advances.
+            record.FFirstChar = 0;
+            record.FWidths.assign(kMaxSimpleWidths, record.FMissingWidth);
+            for (std::uint32_t code = 0; code < kMaxSimpleWidths; ++code)
+                if (const std::uint32_t glyph = ids->GlyphOf(code, code))
+                    if (const auto advance = glyphs->AdvanceOf(glyph))
+                        record.FWidths[code] = static_cast<std::int32_t>(std::lround(*advance));
+            record.FProgramWidths = true;
+        }
+        record.FGlyphIds = std::move(ids);
+        return true;
+    }
+    const TzpPDFObjectStore* store = &FDocument.Store();
+    std::vector<std::uint8_t> cidToGid;
+    if (const TzpPDFDictObject* descendant = FirstDescendant(store, font)) {
+        if (const TzpPDFStreamObject* map = pv::StreamOf(store, descendant->Lookup("/CIDToGIDMap"))) {
+            try {
+                const std::unique_ptr<TzpMemoryStream> decoded = FDocument.DecodeStream(*map);
+                cidToGid.assign(decoded->Data().begin(), decoded->Data().end());
+            } catch (const std::exception&) {
+                Warn(record, "has an unreadable /CIDToGIDMap");
+            }
+        }
+    }
+    record.FGlyphIds = std::make_shared<TzpGlyphIds>(TzpGlyphIds::Composite(*glyphs, cidToGid));
+    return true;
+}
+
+void TzpFontResources::Warn(const TzpPDFFontObject& record, std::string_view problem) const {
+    if (!FDocument.OnWarning) return;
+    const std::string name = record.FBaseFont.empty() ? record.FResourceName : record.FBaseFont;
+    FDocument.OnWarning(FDocument, "The font program of " + name + " " + std::string(problem) +
+                                       ": its text is drawn with a substitute face");
 }
 
 }  // namespace tolvane

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -35,6 +36,9 @@ class TzpFontService;
 // ignored, and the content that names them draws with the fallback face.
 inline constexpr int kMaxFontsPerDictionary = 4096;
 inline constexpr std::size_t kMaxFontRecords = std::size_t{1} << 16;
+
+// The font descriptor's /Flags bit of a font whose glyphs are outside the standard Latin set.
+inline constexpr std::int64_t kSymbolicFlag = 4;
 
 class TzpFontResources {
 public:
@@ -71,7 +75,15 @@ public:
 
 private:
     TzpPDFFontPtr ReadRecord(const TzpPDFDictObject& font);
-    void Install(TzpPDFFontObject& record, const TzpPDFDictObject& descriptor, const TzpBaseFontName& name);
+    void Install(TzpPDFFontObject& record, const TzpPDFDictObject& font, const TzpPDFDictObject& descriptor,
+                 const TzpBaseFontName& name);
+
+    // The glyph of every code and, for a simple font without /Widths, the
+    // program's advances; false when the font library cannot read the program.
+    bool MapGlyphs(TzpPDFFontObject& record, const TzpPDFDictObject& font, std::span<const std::uint8_t> program,
+                   std::int64_t flags);
+    // Tells the document's warning handler about a font whose program cannot be used.
+    void Warn(const TzpPDFFontObject& record, std::string_view problem) const;
 
     TzpCustomPDFDocument& FDocument;
     std::unique_ptr<TzpEmbeddedFonts> FEmbedded;
@@ -80,6 +92,8 @@ private:
     std::unordered_map<std::uint64_t, TzpPDFFontPtr> FRead;  // by object number and generation
 };
 
+// The first of a Type0 font's /DescendantFonts; null for other fonts.
+const TzpPDFDictObject* FirstDescendant(const TzpPDFObjectStore* store, const TzpPDFDictObject& font);
 // The font descriptor of a font: its first descendant's for a Type0 font.
 const TzpPDFDictObject* FontDescriptorOf(const TzpPDFObjectStore* store, const TzpPDFDictObject& font);
 

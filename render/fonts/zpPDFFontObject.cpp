@@ -22,12 +22,12 @@ TzpPDFFontPtr TzpPDFFontList::Find(std::string_view resourceName, std::size_t fr
     return nullptr;
 }
 
-namespace {
-
 const TzpPDFDictObject* FirstDescendant(const TzpPDFObjectStore* store, const TzpPDFDictObject& font) {
     const TzpPDFArrayObject* descendants = pv::ArrayOf(store, font.Lookup("/DescendantFonts"));
     return descendants ? pv::DictOf(store, descendants->Item(0)) : nullptr;
 }
+
+namespace {
 
 // The scale of Type3 glyph-space widths to thousandths of text space.
 double Type3WidthScale(const TzpPDFObjectStore* store, const TzpPDFDictObject& font) {

@@ -18,6 +18,7 @@
 
 #include "platform/gdi/zpPortableTextComment.h"
 #include "render/fonts/zpFontWidths.h"
+#include "render/fonts/zpGlyphIds.h"
 #include "render/fonts/zpPDFEncoding.h"
 
 namespace tolvane {
@@ -62,6 +63,11 @@ struct TzpPDFFontObject {
     // subsets often do): draw the codes (plus FDrawCodeBase) with its face.
     bool FDrawCodes = false;
     char16_t FDrawCodeBase = 0;            // 0, or 0xF000 for a symbol cmap
+    // Which glyph of the registered program each code draws; null when the
+    // program's glyphs are not known (the text is then drawn as characters).
+    std::shared_ptr<const TzpGlyphIds> FGlyphIds;
+    // The widths came from the program's own advances (the font has no /Widths).
+    bool FProgramWidths = false;
     // For metafiles read elsewhere: the installed family that draws the
     // font like its program (empty when none does) and the generic family.
     std::string FPortableFamily;

@@ -37,6 +37,9 @@ struct TzpSelectedFont {
     // Symbol-encoded font). The drawn character is DrawCodeBase + code.
     bool DrawCodes = false;
     char16_t DrawCodeBase = 0;
+    // The face is the font's registered program and each code draws the
+    // glyph this map gives (zpGlyphIds.h); null when drawn as characters.
+    std::shared_ptr<const TzpGlyphIds> GlyphIds;
 };
 
 }  // namespace tolvane

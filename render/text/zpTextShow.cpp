@@ -49,6 +49,12 @@ std::u16string UnicodeOf(const TzpDecodedText& text, const TzpShownGlyph& glyph)
 // The characters a glyph is drawn as.
 void AppendDrawn(const TzpSelectedFont& font, const TzpDecodedText& text, const TzpShownGlyph& glyph, bool drawBytes,
                  std::u16string& out) {
+    if (!drawBytes && font.GlyphIds) {
+        // Glyph 0 (.notdef, or none) draws nothing.
+        if (const std::uint32_t id = font.GlyphIds->GlyphOf(glyph.Code, glyph.Cid); id != 0 && id <= 0xFFFF)
+            out.push_back(static_cast<char16_t>(id));
+        return;
+    }
     if (drawBytes || font.DrawCodes) {
         const std::uint32_t base = drawBytes ? 0 : font.DrawCodeBase;
         if (base + glyph.Code <= 0xFFFF) out.push_back(static_cast<char16_t>(base + glyph.Code));
@@ -72,13 +78,17 @@ TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool 
 TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,
                      const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes) {
     TzpTextRun run;
+    run.GlyphIndices = font.GlyphIds && !drawBytes;
+    const bool byCode = run.GlyphIndices || (font.DrawCodes && !drawBytes);
     const bool glyphMode = mode == TzpShowMode::smGlyphs;
     if (glyphMode) run.Lead = -text.LeadingAdjust() / 1000 * emSize;
     run.Advance = run.Lead;
     std::u16string drawn;
     for (const TzpShownGlyph& glyph : text.Glyphs) {
         double width = glyph.Width;
-        if (glyphMode && width == 0) width = kZeroWidthAdvance;
+        // A font drawn from its program has true widths: a zero is a mark
+        // that does not advance (an accent, a negation slash).
+        if (glyphMode && width == 0 && !run.GlyphIndices) width = kZeroWidthAdvance;
         const double adjust = glyphMode ? glyph.AdjustAfter : 0;
         double advance = (width - adjust) / 1000 * emSize + spacing.CharSpacing;
         if (glyph.WordSpace) advance += spacing.WordSpacing;
@@ -94,11 +104,13 @@ TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, do
                 run.Advances.back() += advance;
             continue;
         }
-        if (font.DrawCodes && !drawBytes) run.Unicode.push_back(UnicodeOf(text, glyph));
+        if (byCode) run.Unicode.push_back(UnicodeOf(text, glyph));
         // Several characters (a ligature's letters) share the advance, one
-        // share per code point, given after its last unit.
-        const auto pairStart = [&drawn](std::size_t i) {
-            return IsHighSurrogate(drawn[i]) && i + 1 < drawn.size() && IsLowSurrogate(drawn[i + 1]);
+        // share per code point, given after its last unit. Glyph indices
+        // are never surrogates.
+        const auto pairStart = [&drawn, &run](std::size_t i) {
+            return !run.GlyphIndices && IsHighSurrogate(drawn[i]) && i + 1 < drawn.size() &&
+                   IsLowSurrogate(drawn[i + 1]);
         };
         std::size_t points = 0;
         for (std::size_t i = 0; i < drawn.size(); ++i) points += pairStart(i) ? 0 : 1;

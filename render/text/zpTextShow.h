@@ -8,8 +8,10 @@
 //   glyph mode (TJ, or Tc or Tw set, when the font's widths allow it):
 //       advance of a glyph = (width - TJ number after it) / 1000 * size
 //                            + Tc (+ Tw for a blank); a width of 0 counts
-//                            as 744; a TJ number before the first glyph
-//                            moves the string's start
+//                            as 744 (except in a font drawn from its own
+//                            program, whose zero widths are true ones); a
+//                            TJ number before the first glyph moves the
+//                            string's start
 //
 // Either way the string is drawn in one go with the advance of every
 // character given, so the glyphs land where the PDF's widths put them
@@ -45,6 +47,8 @@ struct TzpTextRun {
     // each drawn unit (empty where none is known); otherwise empty, the
     // drawn text being the Unicode text.
     std::vector<std::u16string> Unicode;
+    // Text holds glyph indices of the font's registered program.
+    bool GlyphIndices = false;
 };
 
 enum class TzpShowMode : std::uint8_t { smRun, smGlyphs };
@@ -56,7 +60,9 @@ TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool 
 // The run of a decoded string. The characters drawn are the glyphs'
 // Unicode text (control characters as blanks), or one character per glyph
 // (DrawCodeBase + code) when the font draws its codes or drawBytes asks for
-// the bytes themselves (a symbol font addressed by its codes). A glyph of
+// the bytes themselves (a symbol font addressed by its codes). A font with
+// glyph ids draws one glyph index per code instead (GlyphIndices), none
+// for a code without a glyph. A glyph of
 // several characters shares its advance between them; a glyph drawn as
 // nothing passes its advance on.
 TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,

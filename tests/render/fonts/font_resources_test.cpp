@@ -190,24 +190,26 @@ const TzpPDFObject* PageFonts(TzpPDFDocument& doc, int page) {
 // gives them: its glyphs are the document's. Producers that give widths
 // only to the codes they use (cairo, LibreOffice) have every such glyph in
 // the subset; pdfTeX gives widths to codes the subset left out.
+// Every code the font gives a width draws the glyph of the program the
+// record maps it to: its advance is the width (so the map found the right
+// glyph) and Qt draws it from its outline.
 void ExpectProgramDrawsTheFont(const TzpPDFFontObject& record, bool everyWidthHasAGlyph) {
     SCOPED_TRACE(record.FBaseFont);
     ASSERT_TRUE(record.FInstalled);
+    ASSERT_TRUE(record.FGlyphIds);
+    EXPECT_FALSE(record.FDrawCodes);
     const auto face = TzpFontService::Default().Face(record.FInstalledName, false, false);
     int checked = 0;
     for (std::size_t i = 0; i < record.FWidths.size(); ++i) {
         const std::uint32_t code = static_cast<std::uint32_t>(record.FFirstChar) + static_cast<std::uint32_t>(i);
         if (record.FWidths[i] == 0) continue;
         const std::u16string text = record.FEncoding->TextOf(code);
-        ASSERT_TRUE(record.FDrawCodes || !text.empty()) << "code " << code;
-        const char32_t drawn = record.FDrawCodes ? record.FDrawCodeBase + code : text.at(0);
-        const quint32 glyph = face->GlyphOf(drawn);
+        const quint32 glyph = record.FGlyphIds->GlyphOf(code, code);
         if (glyph == 0) {
             EXPECT_FALSE(everyWidthHasAGlyph) << "code " << code << " (" << Utf8(text) << ")";
             continue;
         }
         EXPECT_NEAR(face->AdvanceOf(glyph) * 1000, record.FWidths[i], 1.5) << "code " << code << " (" << Utf8(text) << ")";
-        // Qt draws the glyph from its outline.
         if (text != u" ") {
             EXPECT_FALSE(face->Reference().pathForGlyph(glyph).isEmpty()) << "code " << code;
         }
@@ -228,7 +230,6 @@ TEST(FontEmbedded, CairoTrueTypeSubsetsDrawByUnicode) {
         EXPECT_EQ(regular.FEmbedding, TzpFontEmbedding::feSubset);
         EXPECT_EQ(regular.FProgram, TzpFontProgram::fpTrueType);
         EXPECT_EQ(regular.FInstalledName, "HIAZDLDejaVuSans");
-        EXPECT_FALSE(regular.FDrawCodes);  // cairo's subsets map Unicode
         ExpectProgramDrawsTheFont(regular, true);
 
         const TzpPDFFontObject& bold = Find(fonts, "/f-1-0");
@@ -261,15 +262,14 @@ TEST(FontEmbedded, CairoTrueTypeSubsetsDrawByUnicode) {
     EXPECT_FALSE(TzpFontService::Default().HasFamily(registeredName));
 }
 
-TEST(FontEmbedded, SubsetsMappingTheirCodesDrawTheCodes) {
+// LibreOffice's subsets map the font's own codes (from 1) in symbol cmaps.
+TEST(FontEmbedded, SubsetsMappingTheirCodesDrawTheirGlyphs) {
     auto doc = LoadFixture("lo_pages.pdf");
     TzpFontResources fonts(*doc);
     fonts.LoadPageFonts(PageFonts(*doc, 1));
     ASSERT_GE(fonts.FontList().Count(), 1u);
     const TzpPDFFontObject& record = *fonts.FontList().Item(0);
     EXPECT_EQ(record.FBaseFont, "/BAAAAA+DejaVuSans");
-    EXPECT_TRUE(record.FDrawCodes);
-    EXPECT_EQ(record.FDrawCodeBase, 0);
     ExpectProgramDrawsTheFont(record, true);
 }
 
@@ -282,6 +282,8 @@ TEST(FontEmbedded, Type1AndCffProgramsRegister) {
     const Case cases[] = {
         {"cairo_pdftocairo.pdf", TzpFontProgram::fpCFF, true},   // /FontFile3 /Type1C (NimbusSans subset)
         {"mutool_incr_tex.pdf", TzpFontProgram::fpType1, false},  // /FontFile (CMR10 subset from pdfTeX)
+        {"render/glyphs/gs_type1.pdf", TzpFontProgram::fpCFF, true},  // Times subset, glyphs shown by name
+        {"render/glyphs/tex_math.pdf", TzpFontProgram::fpType1, false},  // CMBX10, built-in encoding only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Fixture);
@@ -291,7 +293,6 @@ TEST(FontEmbedded, Type1AndCffProgramsRegister) {
         ASSERT_GE(fonts.FontList().Count(), 1u);
         const TzpPDFFontObject& record = *fonts.FontList().Item(0);
         EXPECT_EQ(record.FProgram, c.Program);
-        EXPECT_FALSE(record.FDrawCodes);  // the glyph names give the program a Unicode map
         ExpectProgramDrawsTheFont(record, c.EveryWidthHasAGlyph);
     }
 }

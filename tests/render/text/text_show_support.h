@@ -40,7 +40,9 @@ inline std::unique_ptr<TzpPDFDocument> FontPage(const std::string& content, cons
 // One text-out of a page as the engine takes it, in points from the page's
 // top-left corner.
 struct TzpShownText {
-    std::u16string Text;
+    std::u16string Text;           // characters, or glyph indices of Face
+    bool GlyphIndices = false;
+    std::u16string Portable;       // the Unicode text beside a run of glyph indices
     double X = 0;                  // top-left corner of the text
     double Y = 0;
     double Baseline = 0;           // Y plus the face's cell ascent
@@ -64,6 +66,8 @@ inline std::vector<TzpShownText> TextOfMetafile(const TzpEnhMetafile& metafile) 
         if (!text || text->Lines.empty()) continue;
         TzpShownText shown;
         shown.Text = text->Lines.front();
+        shown.GlyphIndices = text->GlyphIndices;
+        if (text->Portable) shown.Portable = text->Portable->Text;
         shown.X = text->X * kPointsPerPixel;
         shown.Y = text->Y * kPointsPerPixel;
         for (const double a : text->Advances) shown.Advances.push_back(a * kPointsPerPixel);

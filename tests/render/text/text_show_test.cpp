@@ -495,7 +495,10 @@ TEST(TextShowEmbedded, RegisteredFacesOutliveThePageAndEndWithTheDocument) {
     std::string face = shown.front().Face;
     EXPECT_NE(face.find("DejaVuSans"), std::string::npos) << face;
     EXPECT_TRUE(TzpFontService::Default().HasFamily(face));
-    EXPECT_EQ(test::Utf8Of(shown.front().Text), "Grüße, naïve café");
+    // Drawn as the program's glyphs, with the Unicode text beside them.
+    EXPECT_TRUE(shown.front().GlyphIndices);
+    EXPECT_EQ(shown.front().Text.size(), std::u16string(u"Grüße, naïve café").size());
+    EXPECT_EQ(test::Utf8Of(shown.front().Portable), "Grüße, naïve café");
     EXPECT_NEAR(shown.front().X, 40, kPositionTolerance);
     EXPECT_NEAR(shown.front().Baseline, 60, kPositionTolerance);
     // Played back after the page was read, the text still draws.

@@ -1,0 +1,30 @@
+// The outlines of a line of text as a path, for text that is stroked or
+// clipped with rather than filled: the glyphs the font's face draws for the
+// characters (or the face's glyph indices), each at its given advance.
+#pragma once
+
+#include <span>
+#include <string_view>
+
+#include "platform/gdiplus/zpGPFont.h"
+#include "platform/gdiplus/zpGPMatrix.h"
+#include "platform/gdiplus/zpGPPath.h"
+
+namespace tolvane {
+
+struct TGPTextOutline {
+    std::u16string_view Text;        // characters, or glyph indices when GlyphIndices
+    bool GlyphIndices = false;
+    std::span<const double> Advances;  // after each unit, world units
+    float X = 0;                     // the start of the baseline, world units (y downwards)
+    float Baseline = 0;
+    bool Mirrored = false;           // the glyphs upside down about the baseline
+};
+
+// Adds the closed figures of the glyph outlines, mapped through `toPath`
+// from world units, to the path. The font's em size is taken in world units.
+// A glyph the face cannot load adds nothing.
+TGPStatus AddTextOutlines(TGPGraphicsPath& path, const TGPFont& font, const TGPTextOutline& text,
+                          const TGPMatrix& toPath);
+
+}  // namespace tolvane
