@@ -136,6 +136,8 @@ public:
     std::int64_t LookupOffset(std::int32_t objectNumber) const;
 
 protected:
+    // Tells OnWarning of a problem the document goes on past.
+    void Warning(const std::string& text);
     virtual void ClearDocument();
     virtual void InitDocument();
 
@@ -207,7 +209,6 @@ private:
     void CollectStates(TzpAcroFormField& field, const TzpPDFDictObject& node);
     void SetFieldValue(TzpAcroFormField& field, const TzpPDFDictObject& node);
 
-    void Warning(const std::string& text);
     void Status(const std::string& text);
     void Progress(int percentage);
 

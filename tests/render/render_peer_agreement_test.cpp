@@ -1,10 +1,15 @@
-// Agreement with the peers on shadings and patterns: the fixtures of
-// tests/fixtures/shading (real producers' files) drawn at 96 dpi through a
+// Agreement with the peers on shadings, patterns, colour spaces and the
+// JBIG2 and JPEG 2000 codecs: the fixtures of tests/fixtures/shading and
+// tests/fixtures/colour (real producers' files) drawn at 96 dpi through a
 // recorded metafile, as the picture outputs draw them, and by pdftoppm and
 // mutool draw. A pixel agrees when no channel differs by more than 24 of 255
 // from mutool's; our share of agreeing pixels must come within a point of
 // poppler's on every file (edges are anti-aliased differently, so a little
-// slack is left). Prints the shares. Skipped when a peer is not installed.
+// slack is left), within three on the CMYK file: Debian's mutool is built
+// without colour management and draws CMYK by the simple formula, which we
+// (through the CMYK profile, as Ghostscript does) and poppler (by its own
+// approximation) both leave. Prints the shares. Skipped when a peer is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -45,11 +50,17 @@ double Agreement(const QImage& a, const QImage& b) {
     return width * height > 0 ? 100.0 * static_cast<double>(agree) / (static_cast<double>(width) * height) : 0;
 }
 
-class ShadingPeer : public testing::TestWithParam<const char*> {};
+struct PeerCase {
+    const char* Path;  // under tests/fixtures
+    double Slack;      // points our agreement may fall short of poppler's
+};
 
-TEST_P(ShadingPeer, AgreesWithMutoolAsWellAsPoppler) {
+class PeerAgreement : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerAgreement, AgreesWithMutoolAsWellAsPoppler) {
     if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
-    const std::string pdf = test::FixturePath(std::string("shading/") + GetParam());
+    const PeerCase& c = GetParam();
+    const std::string pdf = test::FixturePath(c.Path);
     const test::TempDir dir("tolvane-shading-peer");
     const std::string base = dir.Path().string();
     const QImage poppler = PeerPicture("pdftoppm -q -r 96 -png -cropbox -singlefile '" + pdf + "' '" + base + "/poppler'",
@@ -62,16 +73,22 @@ TEST_P(ShadingPeer, AgreesWithMutoolAsWellAsPoppler) {
     ASSERT_TRUE(document);
     const QImage ours = test::RenderThroughMetafile(*document).convertToFormat(QImage::Format_RGB32);
     const double oursAgree = Agreement(ours, mutool), popplerAgree = Agreement(poppler, mutool);
-    std::printf("[ agreement with mutool ] %-22s tolvane %6.2f%%  pdftoppm %6.2f%%\n", GetParam(), oursAgree,
+    std::printf("[ agreement with mutool ] %-28s tolvane %6.2f%%  pdftoppm %6.2f%%\n", c.Path, oursAgree,
                 popplerAgree);
-    EXPECT_GE(oursAgree, popplerAgree - 1.0);
+    EXPECT_GE(oursAgree, popplerAgree - c.Slack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, ShadingPeer,
-                         testing::Values("cairo_gradients.pdf", "cairo_patterns.pdf", "gs_patterns.pdf",
-                                         "gs_shfill.pdf"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
+INSTANTIATE_TEST_SUITE_P(Fixtures, PeerAgreement,
+                         testing::Values(PeerCase{"shading/cairo_gradients.pdf", 1.0},
+                                         PeerCase{"shading/cairo_patterns.pdf", 1.0},
+                                         PeerCase{"shading/gs_patterns.pdf", 1.0}, PeerCase{"shading/gs_shfill.pdf", 1.0},
+                                         PeerCase{"colour/gs_cmyk_sep.pdf", 3.0},
+                                         PeerCase{"colour/img2pdf_jpx.pdf", 1.0},
+                                         PeerCase{"colour/img2pdf_jpx_gray.pdf", 1.0},
+                                         PeerCase{"colour/jpx_alpha.pdf", 1.0}, PeerCase{"colour/jbig2_mmr.pdf", 1.0}),
+                         [](const testing::TestParamInfo<PeerCase>& info) {
+                             std::string name = info.param.Path;
+                             name = name.substr(name.find('/') + 1);
                              return name.substr(0, name.find('.'));
                          });
 
