@@ -4,6 +4,7 @@
 // the page's data. The samples must fill whole rows of the declared size;
 // EUnsupportedImageError (damaged data) and ELimitExceeded are the only
 // exceptions allowed. Seeds: tests/fuzz/seeds-jbig2 (the fixture's stream).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
