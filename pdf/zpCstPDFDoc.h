@@ -139,6 +139,8 @@ public:
     std::int64_t LookupOffset(std::int32_t objectNumber) const;
 
 protected:
+    // Tells OnWarning of a problem the document goes on past.
+    void Warning(const std::string& text);
     virtual void ClearDocument();
     virtual void InitDocument();
 

@@ -34,6 +34,8 @@ constexpr TzpFilterName kFilterNames[] = {
     {"/LZWDecode", "/LZW", TzpDecodeFilter::ftLZWDecode},
     {"/CCITTFaxDecode", "/CCF", TzpDecodeFilter::ftCCITTFaxDecode},
     {"/DCTDecode", "/DCT", TzpDecodeFilter::ftDCTDecode},
+    {"/JBIG2Decode", "/JBIG2Decode", TzpDecodeFilter::ftJBIG2Decode},
+    {"/JPXDecode", "/JPXDecode", TzpDecodeFilter::ftJPXDecode},
 };
 
 // The one short name the reader takes in a stream's /Filter, as it always
@@ -115,6 +117,9 @@ bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict) {
 }
 
 Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data, std::size_t maxDecodedSize) {
+    // Binary codestreams: a last byte 10 or 13 is data.
+    if (kind == TzpDecodeFilter::ftJBIG2Decode || kind == TzpDecodeFilter::ftJPXDecode)
+        return Bytes(data.begin(), data.end());
     std::size_t size = data.size();
     while (size > 0 && (data[size - 1] == '\n' || data[size - 1] == '\r')) --size;
     const std::span<const std::uint8_t> input = data.first(size);
@@ -129,7 +134,9 @@ Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data, std:
         case TzpDecodeFilter::ftRunLengthDecode: return TzpRLEFilter(maxDecodedSize).DecodeBytes(input);
         case TzpDecodeFilter::ftLZWDecode: return TzpLZWFilter(maxDecodedSize).DecodeBytes(input);
         case TzpDecodeFilter::ftCCITTFaxDecode:
-        case TzpDecodeFilter::ftDCTDecode: break;
+        case TzpDecodeFilter::ftDCTDecode:
+        case TzpDecodeFilter::ftJBIG2Decode:
+        case TzpDecodeFilter::ftJPXDecode: break;
     }
     return Bytes(input.begin(), input.end());
 }
@@ -144,9 +151,12 @@ std::unique_ptr<TzpMemoryStream> DecodeStreamData(const TzpMemoryStream& raw,
                                                   std::size_t maxDecodedSize) {
     if (!filterValue) return std::make_unique<TzpMemoryStream>(raw.Data());
     const TzpDecodeFilters kinds = FilterListOf(filterValue);
-    // DCT data is left for the image decoder: that step passes its input on.
+    // DCT, JBIG2 and JPEG 2000 data are left for the image decoder: those
+    // steps pass their input on.
     auto decode = [maxDecodedSize](TzpDecodeFilter kind, std::span<const std::uint8_t> input) {
-        if (kind == TzpDecodeFilter::ftDCTDecode) return std::optional<Bytes>(Bytes(input.begin(), input.end()));
+        if (kind == TzpDecodeFilter::ftDCTDecode || kind == TzpDecodeFilter::ftJBIG2Decode ||
+            kind == TzpDecodeFilter::ftJPXDecode)
+            return std::optional<Bytes>(Bytes(input.begin(), input.end()));
         return std::optional<Bytes>(ApplyFilter(kind, input, maxDecodedSize));
     };
     return ToStream(*WalkFilterChain(std::span<const std::uint8_t>(raw.Data()),

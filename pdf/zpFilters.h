@@ -32,6 +32,8 @@ enum class TzpDecodeFilter : std::uint8_t {
     ftLZWDecode,
     ftCCITTFaxDecode,
     ftDCTDecode,
+    ftJBIG2Decode,
+    ftJPXDecode,
 };
 using TzpDecodeFilters = std::vector<TzpDecodeFilter>;
 
@@ -62,7 +64,8 @@ inline constexpr std::string_view kCryptFilterName = "/Crypt";
 bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict);
 
 // Decodes data with one filter after dropping its trailing CR and LF bytes.
-// CCITT fax and DCT data come back as they are (less those line ends).
+// CCITT fax and DCT data come back as they are (less those line ends);
+// JBIG2 and JPEG 2000 data as they are: the image decoder reads them.
 std::unique_ptr<TzpMemoryStream> ApplyFilter(TzpDecodeFilter kind, const TzpMemoryStream& data,
                                              std::size_t maxDecodedSize = kDefaultMaxStreamSize);
 Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data,

@@ -12,6 +12,7 @@
 #include "base/zpPDFLimits.h"
 #include "pdf/zpPDFValues.h"
 #include "platform/vcl/zpCanvas.h"
+#include "render/content/zpColorManagement.h"
 #include "render/content/zpPageRun.h"
 
 namespace tolvane {
@@ -54,7 +55,8 @@ TzpBox RenderBox(const TzpPDFObjectStore& store, const TzpPDFDictObject& page) {
 
 }  // namespace
 
-TzpExProPDFDocument::TzpExProPDFDocument() = default;
+TzpExProPDFDocument::TzpExProPDFDocument()
+    : FColorManagement(std::make_unique<TzpColorManagement>([this](const std::string& text) { Warning(text); })) {}
 // The store only gives objects out; reading it does not change the document.
 const TzpPDFObjectStore& TzpExProPDFDocument::StoreView() const {
     return const_cast<TzpExProPDFDocument*>(this)->Store();

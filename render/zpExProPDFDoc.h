@@ -24,6 +24,7 @@ class TCanvas;
 class TzpDeviceContext;
 class TzpFontResources;
 class TzpPageRun;
+class TzpColorManagement;
 
 // Which faces the document's font records get: the platform's, to draw
 // with, or names only, for runs that never draw text (text extraction):
@@ -73,6 +74,13 @@ public:
     void SetOutputResolution(double dpi) { FOutputResolution = dpi; }
     double OutputResolution() const { return FOutputResolution; }
 
+    // The colour management of the conversion: ICC transforms made once
+    // for every page; refused profiles are told through OnWarning.
+    TzpColorManagement& ColorManagement() { return *FColorManagement; }
+    // Tells OnWarning of a problem met while drawing that loses only part
+    // of a page (an image that cannot be decoded).
+    void RenderWarning(const std::string& text) { Warning(text); }
+
     // ---- Text showing (defined in zpContentParserText.cpp) ----
     // The document's font records and the font programs registered from it,
     // made at first use and kept for the whole conversion (the writers draw
@@ -100,6 +108,7 @@ private:
     const TzpPDFObjectStore& StoreView() const;
     // Text showing: the font resources and the document they were made for.
     std::shared_ptr<TzpFontResources> FFontResources;
+    std::unique_ptr<TzpColorManagement> FColorManagement;
     std::int32_t FFontResourcesDocument = 0;
     TzpFontFaces FFontFaces = TzpFontFaces::ffPlatform;
     double FOutputResolution = 0;

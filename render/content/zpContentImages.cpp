@@ -5,6 +5,7 @@
 #include "render/content/zpContentImages.h"
 
 #include "pdf/zpCstPDFDoc.h"
+#include "render/content/zpColorManagement.h"
 #include "render/content/zpContentParser.h"
 #include "render/content/zpPageRun.h"
 #include "render/zpExProPDFDoc.h"
@@ -29,6 +30,8 @@ TzpImageContext ImageContext(const TzpPageRun& run, int page) {
     const TzpPDFObjectStore& store = document.Store();
     context.Store = &store;
     context.MaxStreamSize = document.MaxStreamSize;
+    context.Colors = &document.ColorManagement();
+    context.Warn = [&document](const std::string& text) { document.RenderWarning(text); };
     if (TzpPDFObject* current = run.CurrentXObject()) {
         if (const auto* stream = Cast<TzpPDFStreamObject>(store.ResolveFull(current)))
             context.ColorSpaces = ColorSpacesOf(store, stream->Dict.get());

@@ -60,6 +60,8 @@ void TzpPDFContentStreamParser::InheritState(const TzpPDFContentStreamParser& in
     FFillSpace = invoker.FFillSpace;
     FStrokeSpace = invoker.FStrokeSpace;
     FSeparation = invoker.FSeparation;
+    FFillConverter = invoker.FFillConverter;
+    FStrokeConverter = invoker.FStrokeConverter;
     FFillPattern = invoker.FFillPattern;
     FStrokePattern = invoker.FStrokePattern;
     FFillPatternSpace = invoker.FFillPatternSpace;

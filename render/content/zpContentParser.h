@@ -24,6 +24,7 @@
 #include "platform/gdi/zpRasterImage.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/gdiplus/zpGPPath.h"
+#include "render/content/zpColorSpaces.h"
 #include "render/content/zpGraphicalState.h"
 #include "render/content/zpPDFFunction.h"
 
@@ -33,6 +34,7 @@ class TzpExProPDFDocument;
 class TzpPageRun;
 class TzpPDFContentStreamParser;
 class TzpShading;
+class TzpColorConverter;
 struct TzpSelectedFont;
 struct TzpDecodedText;
 struct TzpTextRun;
@@ -287,6 +289,8 @@ private:
     void SetColorInSpace(bool stroke);
     void SetExtGState();
     void ApplyOpacities();
+    // A DeviceCMYK colour in RGB (through the CMYK profile when there is one).
+    TzpRGBBytes CmykColor(double c, double m, double y, double k) const;
     // The entry `name` of the resource category ("/ExtGState", ...): the
     // form's own resources first, then the page's; null when neither has it.
     TzpPDFObject* LookupResource(std::string_view category, const std::string& name) const;
@@ -412,6 +416,11 @@ private:
     TzpColorSpaceFlags FStrokeSpace;
     bool FSeparation = false;
     bool FPatternOperands = false;
+    // The space cs / CS last named when it is none of the device spaces
+    // (ICCBased, the CIE spaces, Indexed, Separation, DeviceN): sc / scn
+    // take its components and convert them; null for the device spaces.
+    std::shared_ptr<const TzpColorConverter> FFillConverter;
+    std::shared_ptr<const TzpColorConverter> FStrokeConverter;
     // The pattern fills and strokes paint with (null: their colour), and
     // whether cs / CS last selected a Pattern space, with its underlying
     // space for uncoloured patterns.

@@ -1,12 +1,16 @@
 // Colour operators and gs. The fill colour is the brush's, the stroke
 // colour the pen's; opacities go into their alpha bytes. Colours set by
 // g, rg, k (and capitals) carry the current opacity; colours set through
-// sc / scn / SC / SCN are opaque.
+// sc / scn / SC / SCN are opaque. DeviceCMYK goes through the CMYK profile;
+// the other spaces named by cs / CS (ICCBased, CalGray, CalRGB, Lab,
+// Indexed, Separation, DeviceN) through their converters.
 #include <algorithm>
 #include <optional>
 
 #include "pdf/zpCstPDFDoc.h"
 #include "pdf/zpPDFValues.h"
+#include "render/content/zpColorConverter.h"
+#include "render/content/zpColorManagement.h"
 #include "render/content/zpColorSpaces.h"
 #include "render/content/zpContentParser.h"
 #include "render/zpExProPDFDoc.h"
@@ -51,7 +55,7 @@ void TzpPDFContentStreamParser::SetDeviceColor(TzpContentOp op) {
         }
         case k: case K: {
             const double black = PopNumber(), yellow = PopNumber(), magenta = PopNumber(), cyan = PopNumber();
-            color = Rgb(alpha, CmykToRgb(cyan, magenta, yellow, black));
+            color = Rgb(alpha, CmykColor(cyan, magenta, yellow, black));
             break;
         }
         default: return;
@@ -67,12 +71,37 @@ void TzpPDFContentStreamParser::SetDeviceColor(TzpContentOp op) {
     }
 }
 
+TzpRGBBytes TzpPDFContentStreamParser::CmykColor(double c, double m, double y, double k) const {
+    if (const TzpColorTransformPtr profile = FDocument->ColorManagement().DeviceCMYK()) {
+        const double components[4] = {c, m, y, k};
+        return profile->ToRGB(components);
+    }
+    return CmykToRgb(c, m, y, k);
+}
+
 void TzpPDFContentStreamParser::SetColorSpace(bool stroke) {
     const std::string name(PopOperand());
     SelectPatternSpace(stroke, name);
     TzpColorSpaceFlags& flags = stroke ? FStrokeSpace : FFillSpace;
+    std::shared_ptr<const TzpColorConverter>& converter = stroke ? FStrokeConverter : FFillConverter;
+    converter = nullptr;
     TzpDeviceSpace space = DeviceSpaceFromName(std::string_view(name).substr(std::min<std::size_t>(1, name.size())));
     if (space == TzpDeviceSpace::None) {
+        // A space of its own: its converter decides from now on (a space
+        // that cannot be loaded keeps the device flags below).
+        TzpPDFObject* entry = LookupResource("/ColorSpace", name);
+        const TzpPDFObject* value = pdfvalues::Resolve(&FDocument->Store(), entry);
+        if (value && value->IsArray()) {
+            try {
+                converter = LoadColorConverter(FunctionSource(), entry);
+            } catch (const Exception&) {
+                converter = nullptr;  // nested too deeply: as an unknown space
+            }
+        }
+        if (converter) {
+            flags.Clear();
+            return;
+        }
         const TzpColorSpaceResolution resolved =
             ResolveColorSpaceEntry(FDocument->Store(), LookupResource("/ColorSpace", name));
         FSeparation = resolved.Separation;
@@ -92,7 +121,13 @@ void TzpPDFContentStreamParser::SetColorSpace(bool stroke) {
 void TzpPDFContentStreamParser::SetColorInSpace(bool stroke) {
     const TzpColorSpaceFlags& flags = stroke ? FStrokeSpace : FFillSpace;
     std::optional<TARGB> color;
-    if (flags.Gray) {
+    if (const auto& converter = stroke ? FStrokeConverter : FFillConverter) {
+        const int n = converter->Components();
+        if (OperandCount() < n) return;  // the operands stay on the stack
+        std::vector<double> components(static_cast<std::size_t>(n));
+        for (int i = n - 1; i >= 0; --i) components[static_cast<std::size_t>(i)] = PopNumber();
+        color = Rgb(255, converter->ToRGB(components));
+    } else if (flags.Gray) {
         const std::uint32_t t = ComponentByte(PopNumber());
         color = Gray(255, FSeparation ? 255 - t : t);
     } else if (flags.RGB) {
@@ -106,7 +141,7 @@ void TzpPDFContentStreamParser::SetColorInSpace(bool stroke) {
         if (!FSeparation) {
             const std::uint32_t k = ComponentByte(PopNumber()), y = ComponentByte(PopNumber()),
                                 m = ComponentByte(PopNumber()), c = ComponentByte(PopNumber());
-            color = Rgb(255, CmykBytesToRgb(c, m, y, k));
+            color = Rgb(255, CmykColor(c / 255.0, m / 255.0, y / 255.0, k / 255.0));
         } else if (FPatternOperands && stroke) {
             const std::uint32_t u = 255u - ComponentByte(PopNumber());
             color = Gray(255, 255u - std::min<std::uint32_t>(255, 2 * u));

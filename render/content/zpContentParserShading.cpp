@@ -8,6 +8,7 @@
 #include "base/zpPDFLimits.h"
 #include "pdf/zpPDFValues.h"
 #include "platform/gdi/zpRegion.h"
+#include "render/content/zpColorManagement.h"
 #include "render/content/zpContentParser.h"
 #include "render/content/zpPageRun.h"
 #include "render/content/zpShading.h"
@@ -54,9 +55,9 @@ TzpRect BoxBounds(const std::array<double, 4>& box, const TzpAffine& toDevice) {
 
 TzpFunctionSource TzpPDFContentStreamParser::FunctionSource() const {
     TzpExProPDFDocument* document = FDocument;
-    return {&document->Store(), [document](const TzpPDFStreamObject& stream) {
-                return std::move(document->DecodeStream(stream)->Data());
-            }};
+    return {&document->Store(),
+            [document](const TzpPDFStreamObject& stream) { return std::move(document->DecodeStream(stream)->Data()); },
+            &document->ColorManagement()};
 }
 
 TzpAffine TzpPDFContentStreamParser::BaseToDevice() {

@@ -22,11 +22,16 @@
 
 namespace tolvane {
 
+class TzpColorManagement;
+
 // What loading reads through: the store for references, and the decoder of
 // stream data (the document's, or a test's).
 struct TzpFunctionSource {
     const TzpPDFObjectStore* Store = nullptr;
     std::function<Bytes(const TzpPDFStreamObject&)> Decode;
+    // Colour spaces loaded through this source convert through its ICC
+    // profiles and CMYK profile; none: by the device formulas.
+    TzpColorManagement* Colors = nullptr;
 };
 
 class TzpPDFFunction {

@@ -8,6 +8,7 @@
 #include "pdf/zpPDFObjectStore.h"
 #include "pdf/zpPDFObjects.h"
 #include "pdf/zpPDFValues.h"
+#include "render/content/zpColorManagement.h"
 #include "render/images/zpImageFilters.h"
 
 namespace tolvane {
@@ -41,7 +42,7 @@ private:
     std::optional<TzpImageColorSpace> Named(std::string_view name, int depth) {
         if (name == "/DeviceGray" || name == "/G" || name == "/CalGray") return TzpImageColorSpace::Gray();
         if (name == "/DeviceRGB" || name == "/RGB" || name == "/CalRGB") return TzpImageColorSpace::RGB();
-        if (name == "/DeviceCMYK" || name == "/CMYK") return TzpImageColorSpace::CMYK();
+        if (name == "/DeviceCMYK" || name == "/CMYK") return DeviceImageSpace(4, FContext);
         if (name == "/Pattern") return Fail("an image cannot use the Pattern colour space");
         if (FContext.ColorSpaces) {
             if (TzpPDFObject* entry = FContext.ColorSpaces->Lookup(name)) return Space(entry, depth + 1);
@@ -53,19 +54,48 @@ private:
         const auto* first = Cast<TzpPDFNameObject>(Resolve(array.Item(0)));
         if (!first) return Fail("colour space array without a family name");
         const std::string& family = first->Value;
-        if (family == "/ICCBased") return IccBased(array, depth);
+        if (family == "/ICCBased") return Converted(array, IccBased(array, depth));
         if (family == "/Indexed" || family == "/I") return Indexed(array, depth);
-        if (family == "/Lab") return Lab(array);
-        if (family == "/Separation") return TzpImageColorSpace::Make(TzpImageColorFamily::Separation, 1);
+        if (family == "/Lab") return Converted(array, Lab(array));
+        if (family == "/CalRGB") return Converted(array, TzpImageColorSpace::RGB());
+        if (family == "/CalGray") return Converted(array, TzpImageColorSpace::Gray());
+        if (family == "/Separation")
+            return Converted(array, TzpImageColorSpace::Make(TzpImageColorFamily::Separation, 1));
         if (family == "/DeviceN") {
             const auto* names = Cast<TzpPDFArrayObject>(Resolve(array.Item(1)));
             const int n = names ? names->Count() : 0;
             if (n < 1 || n > kMaxImageComponents) return Fail("DeviceN space without colorant names");
-            if (n == 1) return TzpImageColorSpace::Make(TzpImageColorFamily::Separation, 1);
-            return TzpImageColorSpace::Make(TzpImageColorFamily::DeviceN, n);
+            if (n == 1) return Converted(array, TzpImageColorSpace::Make(TzpImageColorFamily::Separation, 1));
+            return Converted(array, TzpImageColorSpace::Make(TzpImageColorFamily::DeviceN, n));
         }
         // [/DeviceRGB], [/CalRGB <<...>>] and the like.
         return Named(family, depth);
+    }
+
+    // The space with the converter the array loads to (profile, CIE
+    // parameters, tint transform) when it loads with as many components;
+    // otherwise the space as it was resolved.
+    std::optional<TzpImageColorSpace> Converted(const TzpPDFArrayObject& array, std::optional<TzpImageColorSpace> cs) {
+        if (!cs) return cs;
+        const TzpPDFObjectStore* store = FContext.Store;
+        const std::size_t maxSize = FContext.MaxStreamSize;
+        TzpFunctionSource source{store,
+                                 [store, maxSize](const TzpPDFStreamObject& stream) {
+                                     if (!stream.Data || !stream.Dict) return Bytes();
+                                     TzpImageData data = DecodeImageFilters(stream.Data->Data(), stream.Dict->Lookup("/Filter"),
+                                                                            stream.Dict->Lookup("/DecodeParms"), store, 1, 1, maxSize);
+                                     return data.Encoding == TzpImageEncoding::Samples ? std::move(data.Data) : Bytes();
+                                 },
+                                 FContext.Colors};
+        std::shared_ptr<const TzpColorConverter> converter;
+        try {
+            converter = LoadColorConverter(source, &array);
+        } catch (const Exception&) {
+            converter = nullptr;  // spaces nested too deeply: the family's formula
+        }
+        if (converter && !converter->IsPlainDevice() && converter->Components() == cs->Components)
+            cs->Converter = std::move(converter);
+        return cs;
     }
 
     std::optional<TzpImageColorSpace> IccBased(const TzpPDFArrayObject& array, int depth) {
@@ -87,7 +117,7 @@ private:
         switch (n) {
             case 1: return TzpImageColorSpace::Gray();
             case 3: return TzpImageColorSpace::RGB();
-            case 4: return TzpImageColorSpace::CMYK();
+            case 4: return DeviceImageSpace(4, FContext);
             default: return Fail("ICCBased profile with /N " + std::to_string(n));
         }
     }
@@ -145,6 +175,19 @@ private:
 };
 
 }  // namespace
+
+TzpImageColorSpace DeviceImageSpace(int components, const TzpImageContext& context) {
+    switch (components) {
+        case 3: return TzpImageColorSpace::RGB();
+        case 4: {
+            TzpImageColorSpace cs = TzpImageColorSpace::CMYK();
+            if (context.Colors && context.Colors->DeviceCMYK())
+                cs.Converter = DeviceColorConverter(TzpDeviceSpace::CMYK, context.Colors);
+            return cs;
+        }
+        default: return TzpImageColorSpace::Gray();
+    }
+}
 
 std::optional<TzpImageColorSpace> ResolveImageColorSpace(TzpPDFObject* value, const TzpImageContext& context,
                                                          std::string* problem) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,7 @@ namespace tolvane {
 class TzpPDFObject;
 class TzpPDFDictObject;
 class TzpPDFObjectStore;
+class TzpColorManagement;
 
 // Where an image finds what its dictionary refers to.
 struct TzpImageContext {
@@ -26,15 +28,25 @@ struct TzpImageContext {
     const TzpPDFDictObject* ColorSpaces = nullptr;
     // Largest decoded size of a stream (palettes, images, masks).
     std::size_t MaxStreamSize = kDefaultMaxStreamSize;
+    // ICC profiles, the CMYK profile and the CIE spaces convert through it;
+    // none: by their device spaces and the simple CMYK formula.
+    TzpColorManagement* Colors = nullptr;
+    // Told of an image lost to a damaged JBIG2 or JPEG 2000 stream.
+    std::function<void(const std::string&)> Warn;
 };
+
+// The device space of 1, 3 or 4 components for an image (CMYK through the
+// context's CMYK profile); gray for other counts.
+TzpImageColorSpace DeviceImageSpace(int components, const TzpImageContext& context);
 
 // The colour space a /ColorSpace value names, or nullopt (with the reason in
 // problem when given) for one an image cannot be drawn in: Pattern, an
 // unknown name, a damaged array, nesting deeper than a few levels.
 // Names: DeviceGray, DeviceRGB, DeviceCMYK and the inline short forms G,
-// RGB, CMYK; CalGray and CalRGB as their device twins; other names through
-// context.ColorSpaces. ICCBased: its /Alternate when that has /N
-// components, else /N (1 gray, 3 RGB, 4 CMYK).
+// RGB, CMYK; other names through context.ColorSpaces. ICCBased through its
+// profile, else its /Alternate when that has /N components, else /N (1
+// gray, 3 RGB, 4 CMYK); CalGray, CalRGB and Lab by their parameters;
+// Separation and DeviceN through their tint transforms.
 std::optional<TzpImageColorSpace> ResolveImageColorSpace(TzpPDFObject* value, const TzpImageContext& context,
                                                          std::string* problem = nullptr);
 

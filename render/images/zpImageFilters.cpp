@@ -12,6 +12,7 @@
 #include "pdf/zpPDFObjects.h"
 #include "pdf/zpPDFValues.h"
 #include "render/images/zpFaxDecode.h"
+#include "render/images/zpJbig2Decode.h"
 
 namespace tolvane {
 
@@ -91,6 +92,16 @@ Bytes DecodeFax(std::span<const std::uint8_t> input, const TzpPDFDictObject* par
     return DecodeFaxG4(input, fax).Pixels;
 }
 
+// The decoded segments of /JBIG2Globals, or none.
+Bytes Jbig2Globals(const TzpPDFDictObject* parms, const TzpPDFObjectStore* store, std::size_t maxDecodedSize) {
+    const TzpPDFStreamObject* globals = parms ? pv::StreamOf(store, parms->Lookup("/JBIG2Globals")) : nullptr;
+    if (!globals || !globals->Data || !globals->Dict) return {};
+    // Through the stream filters alone: globals that name /JBIG2Decode
+    // themselves come out as stored, not decoded again.
+    return std::move(DecodeStreamData(*globals->Data, pv::Resolve(store, globals->Dict->Lookup("/Filter")),
+                                      maxDecodedSize)->Data());
+}
+
 }  // namespace
 
 Bytes UndoImagePredictor(Bytes data, const TzpPredictorParams& params) {
@@ -161,6 +172,13 @@ TzpImageData DecodeImageFilters(std::span<const std::uint8_t> raw, TzpPDFObject*
             case TzpDecodeFilter::ftCCITTFaxDecode:
                 if (!last) return fail("/CCITTFaxDecode followed by another filter");
                 return DecodeFax(input, step.Parms, store, width, height);
+            case TzpDecodeFilter::ftJBIG2Decode:
+                if (!last) return fail("/JBIG2Decode followed by another filter");
+                return DecodeJbig2(input, Jbig2Globals(step.Parms, store, maxDecodedSize), width, height);
+            case TzpDecodeFilter::ftJPXDecode:
+                if (!last) return fail("/JPXDecode followed by another filter");
+                result.Encoding = TzpImageEncoding::Jpx;
+                return Bytes(input.begin(), input.end());
             case TzpDecodeFilter::ftFlateDecode:
             case TzpDecodeFilter::ftLZWDecode: {
                 Bytes decoded = DecodeStep(*kind, input, maxDecodedSize);

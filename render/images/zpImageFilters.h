@@ -20,6 +20,7 @@ class TzpPDFObjectStore;
 enum class TzpImageEncoding : std::uint8_t {
     Samples,      // Data holds the image's samples
     Jpeg,         // Data holds a JPEG file (the chain ended with /DCTDecode)
+    Jpx,          // Data holds JPEG 2000 data (the chain ended with /JPXDecode)
     Unsupported,  // a filter the decoder does not handle; Problem names it
 };
 
@@ -47,7 +48,8 @@ Bytes UndoImagePredictor(Bytes data, const TzpPredictorParams& params);
 // short names) over the stream's stored bytes, with /DecodeParms (a
 // dictionary or an array of them, matched by position). References are
 // resolved through the store when one is given. Facsimile data is decoded
-// with rows of /Columns pixels (width when not given) and at most height rows.
+// with rows of /Columns pixels (width when not given) and at most height rows;
+// JBIG2 data to width × height pixels with the segments of /JBIG2Globals.
 // Decoding errors of the filters raise as the filters raise them.
 TzpImageData DecodeImageFilters(std::span<const std::uint8_t> raw, TzpPDFObject* filter, TzpPDFObject* parms,
                                 const TzpPDFObjectStore* store, int width, int height,

@@ -120,6 +120,22 @@ void TzpSampleConverter::ConvertRow(std::span<const std::uint16_t> samples, TzpP
     const std::size_t mask = levels - 1;  // samples keep to their bit depth
     const std::uint8_t* bytes = FBytes.data();
     const std::uint16_t* in = samples.data();
+    if (FSpace.Converter && FSpace.Family == TzpImageColorFamily::Lab) {
+        for (std::size_t x = 0; x < count; ++x, in += 3) {
+            const double lab[3] = {FValues[in[0] & mask], FValues[levels + (in[1] & mask)],
+                                   FValues[2 * levels + (in[2] & mask)]};
+            const TzpRGBBytes rgb = FSpace.Converter->ToRGB(lab);
+            out[x] = MakePixel(rgb.R, rgb.G, rgb.B);
+        }
+        return;
+    }
+    if (FSpace.Converter && FSpace.Family != TzpImageColorFamily::Indexed) {
+        // The decoded components as bytes, converted a row at a time.
+        std::vector<std::uint8_t> components(count * n);
+        for (std::size_t i = 0; i < count * n; ++i) components[i] = bytes[(i % n) * levels + (in[i] & mask)];
+        FSpace.Converter->ConvertBytes(components.data(), out, count);
+        return;
+    }
     auto ink = [](int a, int k) { return 255 - std::min(255, a + k); };
     switch (FSpace.Family) {
         case TzpImageColorFamily::Gray:

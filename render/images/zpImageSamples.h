@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "base/zpPDFUtils.h"
 #include "platform/gdi/zpRasterImage.h"
+#include "render/content/zpColorConverter.h"
 
 namespace tolvane {
 
@@ -35,6 +37,10 @@ struct TzpImageColorSpace {
     // Indexed: the highest index (0..255) and hival + 1 entries 0xRRGGBB.
     int HiVal = 0;
     std::vector<std::uint32_t> Palette;
+    // When set, the space's own conversion of the decoded components (an
+    // ICC profile, the CMYK profile, a CIE space, a tint transform) in
+    // place of the family's formula; Components() matches Components.
+    std::shared_ptr<const TzpColorConverter> Converter;
 
     static TzpImageColorSpace Gray() { return {}; }
     static TzpImageColorSpace RGB() { return Make(TzpImageColorFamily::RGB, 3); }

@@ -14,6 +14,8 @@
 #include "platform/vcl/zpJPEGCodec.h"
 #include "render/images/zpImageFilters.h"
 #include "render/images/zpImageMasks.h"
+#include "render/images/zpJpxDecode.h"
+#include "render/content/zpColorManagement.h"
 
 namespace tolvane {
 
@@ -40,11 +42,11 @@ TzpPDFImageItem Failed(std::string problem) {
 }
 
 // The component count that fits the data best when /ColorSpace is missing.
-TzpImageColorSpace GuessColorSpace(std::size_t dataSize, int width, int height, int bpc) {
+TzpImageColorSpace GuessColorSpace(std::size_t dataSize, int width, int height, int bpc, const TzpImageContext& context) {
     TzpImageColorSpace best = TzpImageColorSpace::RGB();
     std::uint64_t bestDistance = UINT64_MAX;
     for (const TzpImageColorSpace& cs :
-         {TzpImageColorSpace::RGB(), TzpImageColorSpace::Gray(), TzpImageColorSpace::CMYK()}) {
+         {TzpImageColorSpace::RGB(), TzpImageColorSpace::Gray(), DeviceImageSpace(4, context)}) {
         const auto rowBytes = ImageRowBytes(width, cs.Components, bpc);
         if (!rowBytes) continue;
         const std::uint64_t needed = *rowBytes * static_cast<std::uint64_t>(height);
@@ -91,6 +93,8 @@ public:
         try {
             data = DecodeImageFilters(FData, Lookup("/Filter"), Lookup("/DecodeParms"), FContext.Store, FWidth,
                                       FHeight, FContext.MaxStreamSize);
+        } catch (const EUnsupportedImageError& e) {
+            return Lost(e.what());  // a JBIG2 codec error
         } catch (const Exception& e) {
             return Failed(std::string("image data: ") + e.what());
         }
@@ -102,6 +106,14 @@ public:
         item.Interpolate = pv::BooleanOf(FContext.Store, Lookup("/Interpolate")).value_or(false);
         if (data.Encoding == TzpImageEncoding::Jpeg) {
             if (!FromJpeg(std::move(data.Data), item)) return item;
+        } else if (data.Encoding == TzpImageEncoding::Jpx) {
+            try {
+                if (!FromJpx(data.Data, item)) return item;
+            } catch (const EUnsupportedImageError& e) {
+                return Lost(e.what());
+            } catch (const ELimitExceeded& e) {
+                return Lost(std::string("JPEG 2000 data: ") + e.what());
+            }
         } else if (!FromSamples(data.Data, item)) {
             return item;
         }
@@ -112,12 +124,63 @@ public:
 private:
     TzpPDFObject* Lookup(std::string_view key) const { return FDict.Lookup(key); }
 
+    // An image its codec could not decode: told as a warning, then lost.
+    TzpPDFImageItem Lost(const std::string& problem) const {
+        if (FContext.Warn) FContext.Warn("Image not drawn: " + problem);
+        return Failed(problem);
+    }
+
+    // JPEG 2000 data: colours from /ColorSpace when it has the data's
+    // number of components, else from the data (its ICC profile, its
+    // colour space, its number of components); /Decode applied; the alpha
+    // channel as a soft mask when /SMaskInData asks for it and there is no
+    // /SMask.
+    bool FromJpx(const Bytes& data, TzpPDFImageItem& item) {
+        TzpJpxImage jpx = DecodeJpx(data);
+        if (FStencil) {
+            if (jpx.Components < 1) return false;
+            Bytes first(static_cast<std::size_t>(jpx.Width) * static_cast<std::size_t>(jpx.Height));
+            for (std::size_t i = 0; i < first.size(); ++i) first[i] = jpx.Samples[i * static_cast<std::size_t>(jpx.Components)];
+            item.Bitmap = BuildStencilMask(first, jpx.Width, jpx.Height, 8, FDecode);
+            item.Stencil = true;
+        } else {
+            std::optional<TzpImageColorSpace> cs;
+            if (TzpPDFObject* value = Lookup("/ColorSpace"); value && !pv::Resolve(FContext.Store, value)->IsNull())
+                cs = ResolveImageColorSpace(value, FContext);
+            if (cs && cs->Components != jpx.Components) cs.reset();  // the data decides
+            if (!cs && !jpx.IccProfile.empty() && FContext.Colors) {
+                if (auto transform = FContext.Colors->Profile(jpx.IccProfile, jpx.Components)) {
+                    cs = DeviceImageSpace(jpx.Components, FContext);
+                    cs->Converter = ManagedColorConverter(std::move(transform));
+                }
+            }
+            if (!cs) {
+                if (jpx.Components != 1 && jpx.Components != 3 && jpx.Components != 4) {
+                    item.Problem = "JPEG 2000 data with " + std::to_string(jpx.Components) + " colour components";
+                    return false;
+                }
+                cs = DeviceImageSpace(jpx.Components, FContext);
+            }
+            FComponents = cs->Components;
+            item.Bitmap = BuildBitmap(jpx.Samples, jpx.Width, jpx.Height, 8, *cs, FDecode);
+            const bool smaskInData = pv::NumberOf(FContext.Store, Lookup("/SMaskInData")).value_or(0) > 0;
+            if (!item.Bitmap.IsNull() && smaskInData && !jpx.Alpha.empty() && !Lookup("/SMask"))
+                item.Bitmap = ApplyMask(item.Bitmap, BuildBitmap(jpx.Alpha, jpx.Width, jpx.Height, 8, TzpImageColorSpace::Gray()));
+        }
+        if (item.Bitmap.IsNull()) {
+            item.Problem = "out of memory for the image";
+            return false;
+        }
+        item.Kind = TzpImageKind::ikDecoded;
+        return true;
+    }
+
     // The colour space for samples; nullopt (and the item's problem set) when unusable.
     std::optional<TzpImageColorSpace> ColorSpace(std::size_t dataSize, TzpPDFImageItem& item) {
         TzpPDFObject* value = Lookup("/ColorSpace");
         const TzpPDFObject* resolved = pv::Resolve(FContext.Store, value);
         if (!value || (resolved && resolved->IsNull()))
-            return GuessColorSpace(dataSize, FWidth, FHeight, ValidBitsPerComponent(FBpc) ? FBpc : 8);
+            return GuessColorSpace(dataSize, FWidth, FHeight, ValidBitsPerComponent(FBpc) ? FBpc : 8, FContext);
         std::string problem;
         auto cs = ResolveImageColorSpace(value, FContext, &problem);
         if (!cs) item.Problem = problem;
@@ -169,7 +232,7 @@ private:
         // converted as every CMYK colour is.
         const bool masked = !FIsMask && (Lookup("/SMask") || pv::StreamOf(FContext.Store, Lookup("/Mask")));
         const bool plainSpace = !cs || ((cs->Family == TzpImageColorFamily::Gray || cs->Family == TzpImageColorFamily::RGB) &&
-                                        IsDefaultDecode(FDecode, *cs, 8));
+                                        !cs->Converter && IsDefaultDecode(FDecode, *cs, 8));
         if (!FStencil && !masked && (info.Components == 1 || info.Components == 3) && plainSpace) {
             item.Jpeg = std::move(jpeg);
             item.Kind = TzpImageKind::ikJpeg;
@@ -188,13 +251,11 @@ private:
             item.Bitmap = BuildStencilMask(samples.Bytes, samples.Width, samples.Height, 8, FDecode);
             item.Stencil = true;
         } else {
-            TzpImageColorSpace space;
-            switch (samples.Components) {
-                case 1: space = TzpImageColorSpace::Gray(); break;
-                case 3: space = TzpImageColorSpace::RGB(); break;
-                case 4: space = TzpImageColorSpace::CMYK(); break;
-                default: item.Problem = "JPEG data with " + std::to_string(samples.Components) + " components"; return false;
+            if (samples.Components != 1 && samples.Components != 3 && samples.Components != 4) {
+                item.Problem = "JPEG data with " + std::to_string(samples.Components) + " components";
+                return false;
             }
+            const TzpImageColorSpace space = DeviceImageSpace(samples.Components, FContext);
             const bool own = cs && cs->Components == samples.Components;
             item.Bitmap = BuildBitmap(samples.Bytes, samples.Width, samples.Height, 8, own ? *cs : space,
                                       own ? std::span<const double>(FDecode) : std::span<const double>());

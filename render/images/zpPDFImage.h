@@ -2,12 +2,15 @@
 // can paint: a bitmap of decoded samples (with transparency when a mask
 // asks for it), or the JPEG data as stored when nothing needs changing.
 //
-// Handled: 1, 2, 4, 8 and 16 bits per component; gray, RGB, CMYK, Lab,
-// ICC-based (by component count), Indexed over any of those, Separation and
-// DeviceN (as ink coverage); /Decode arrays; the stream filters with their
-// predictors, facsimile and JPEG data; stencil masks (/ImageMask), explicit
-// masks (/Mask stream), colour-key masks (/Mask array) and soft masks
-// (/SMask). JBIG2 and JPEG 2000 data are not decoded.
+// Handled: 1, 2, 4, 8 and 16 bits per component; gray, RGB, CMYK (through
+// the CMYK profile), CalGray, CalRGB, Lab, ICC-based (through the embedded
+// profile), Indexed over any of those, Separation and DeviceN (through their
+// tint transforms); /Decode arrays; the stream filters with their
+// predictors, facsimile, JPEG, JBIG2 (with /JBIG2Globals) and JPEG 2000
+// data (colours from the data without /ColorSpace, /SMaskInData); stencil
+// masks (/ImageMask), explicit masks (/Mask stream), colour-key masks
+// (/Mask array) and soft masks (/SMask). A JBIG2 or JPEG 2000 image its
+// codec cannot decode is told through the context's Warn.
 //
 // Hostile input: sizes are checked against kMaxImagePixels and for overflow
 // before anything is allocated, data that ends early reads as zero samples,

@@ -178,6 +178,7 @@ TEST(FilterNames, EveryNameOfTheTableSelectsItsKind) {
         {"/A85", Kind::ftASCII85Decode},             {"/FlateDecode", Kind::ftFlateDecode},
         {"/RunLengthDecode", Kind::ftRunLengthDecode}, {"/LZWDecode", Kind::ftLZWDecode},
         {"/CCITTFaxDecode", Kind::ftCCITTFaxDecode}, {"/DCTDecode", Kind::ftDCTDecode},
+        {"/JBIG2Decode", Kind::ftJBIG2Decode},       {"/JPXDecode", Kind::ftJPXDecode},
     };
     for (const auto& [name, kind] : cases) EXPECT_EQ(FilterKindOf(name), kind) << name;
 }
@@ -199,6 +200,8 @@ TEST(FilterNames, ImageDataTakesEveryShortNameAndInlineImagesSpellThemOut) {
         {"/FlateDecode", "/Fl", Kind::ftFlateDecode},         {"/RunLengthDecode", "/RL", Kind::ftRunLengthDecode},
         {"/LZWDecode", "/LZW", Kind::ftLZWDecode},            {"/CCITTFaxDecode", "/CCF", Kind::ftCCITTFaxDecode},
         {"/DCTDecode", "/DCT", Kind::ftDCTDecode},
+        // The codestream filters have no short names.
+        {"/JBIG2Decode", "/JBIG2Decode", Kind::ftJBIG2Decode}, {"/JPXDecode", "/JPXDecode", Kind::ftJPXDecode},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(AnyFilterKindOf(c.Long), c.Filter) << c.Long;
@@ -206,7 +209,7 @@ TEST(FilterNames, ImageDataTakesEveryShortNameAndInlineImagesSpellThemOut) {
         EXPECT_EQ(LongFilterName(c.Short), c.Long);
         EXPECT_EQ(LongFilterName(c.Long), c.Long);
     }
-    for (const std::string_view name : {"/JBIG2Decode", "/flatedecode", "Fl", ""}) {
+    for (const std::string_view name : {"/JBIG2", "/flatedecode", "Fl", ""}) {
         EXPECT_EQ(AnyFilterKindOf(name), std::nullopt) << name;
         EXPECT_EQ(LongFilterName(name), name);
     }

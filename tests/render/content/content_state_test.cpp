@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/content/zpColorManagement.h"
 #include "render/content/zpColorSpaces.h"
 #include "tests/render/render_support.h"
 
@@ -92,9 +93,6 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
         {"0.5 g", 0xFF808080u, black, 0},
         {"1 0 0 rg", 0xFFFF0000u, black, 0},
         {"0.2 G 0 1 0 RG", black, 0xFF00FF00u, 0},
-        {"0 0 0 1 k", black, black, 0},
-        {"1 0 0 0 k 0 1 0 0 K", 0xFF00FFFFu, 0xFFFF00FFu, 0},
-        {"0.5 0.5 0 0.5 k", 0xFF00007Fu, black, 0},
         {"2 g -1 0 0 RG", 0xFFFFFFFFu, black, 0},
         // Opacity: /ca 0.5 and /CA 0.25 go into the alpha of later device colours.
         {"/GS0 gs 0 0 1 rg 1 0 0 RG", 0x800000FFu, 0x40FF0000u, 0},
@@ -113,22 +111,24 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
         {"/GSd gs 0 0 1 rg", 0x800000FFu, black, 0},
         // Setting a space sets exactly its flag.
         {"/DeviceGray cs /DeviceRGB cs 1 0 0 sc", 0xFFFF0000u, black, 0},
-        {"/DeviceGray cs /DeviceCMYK cs 0 1 0 0 sc", 0xFFFF00FFu, black, 0},
+        // CalRGB with a white point of [1 1 1] and no matrix keeps pure blue blue.
         {"/DeviceGray CS /Cal1 CS 0 0 1 SC", black, 0xFF0000FFu, 0},
         {"/Direct cs 0 1 0 sc", 0xFF00FF00u, black, 0},
-        {"/DeviceCMYK CS 0 1 0 0 SC", black, 0xFFFF00FFu, 0},
         {"/Icc3 cs 0 0 1 sc", 0xFF0000FFu, black, 0},
-        {"/IccAlt cs 1 0 0 0 scn", 0xFF00FFFFu, black, 0},
+        // An empty profile is refused; an /Alternate of another size than /N
+        // gives way to /N (3: the last three operands as RGB).
+        {"/IccAlt cs 1 0 0 0 scn", black, black, 1},
         {"/DeviceRGB cs /Missing cs 1 0 0 sc", black, black, 3},
-        // Separation tints as gray: 255 - R(t).
-        {"/SepRef cs 0.25 scn", 0xFFBFBFBFu, black, 0},
-        {"/SepRef cs 0.25 sc", black, black, 1},
-        {"/SepRGB cs 0.25 scn", 0xFFBFBFBFu, black, 0},
-        {"/SepRef cs /DeviceGray cs 0.25 sc", 0xFFBFBFBFu, black, 0},
-        {"/SepRef CS /DeviceGray CS 0.25 SC", black, 0xFFBFBFBFu, 0},
-        {"/SepCMYK cs 0.9 scn", black, black, 1},
-        {"/SepCMYK CS 0.9 SCN", black, 0xFFCDCDCDu, 0},
-        {"/SepCMYK CS 0.9 SC", black, black, 1},
+        // Separation through its tint transform (function 50 gives no colour
+        // in its first three outputs: black in an RGB alternate), with sc as
+        // with scn; a device space named after it is that space again.
+        {"/SepRef cs 0.25 scn", black, black, 0},
+        {"/SepRef cs 0.25 sc", black, black, 0},
+        {"/SepRGB cs 0.25 scn", black, black, 0},
+        {"/SepRef cs /DeviceGray cs 0.25 sc", 0xFF404040u, black, 0},
+        {"/SepRef CS /DeviceGray CS 0.25 SC", black, 0xFF404040u, 0},
+        // A Separation over a bare /Lab name (no space): the tint is left.
+        {"/SepLab cs 0.5 scn", black, black, 1},
         // In a Pattern space scn takes the pattern's name (one the resources
         // lack paints nothing) and leaves the colour as it was.
         {"/Pattern cs /P0 scn", black, black, 0},
@@ -141,14 +141,41 @@ TEST(ContentColors, OperatorsSpacesAndOpacity) {
         EXPECT_EQ(run.Parser->StrokeColor(), c.Stroke) << c.Content;
         EXPECT_EQ(run.Parser->OperandCount(), c.OperandsLeft) << c.Content;
     }
+
+    // DeviceCMYK colours go through the document's CMYK profile (the simple
+    // formula without one), operands taken as c m y k, from k, K, sc and SC
+    // alike, and so does a Separation's CMYK alternate.
+    const TzpColorTransformPtr profile = doc->ColorManagement().DeviceCMYK();
+    const auto cmyk = [&](double c, double m, double y, double k) {
+        const double v[4] = {c, m, y, k};
+        const TzpRGBBytes rgb = profile ? profile->ToRGB(v) : CmykToRgb(c, m, y, k);
+        return MakeColor(255, rgb.R, rgb.G, rgb.B);
+    };
+    const ColorCase cmykCases[] = {
+        {"0 0 0 1 k", cmyk(0, 0, 0, 1), black, 0},
+        {"1 0 0 0 k 0 1 0 0 K", cmyk(1, 0, 0, 0), cmyk(0, 1, 0, 0), 0},
+        {"0.5 0.5 0 0.5 k", cmyk(0.5, 0.5, 0, 0.5), black, 0},
+        {"/DeviceGray cs /DeviceCMYK cs 0 1 0 0 sc", cmyk(0, 1, 0, 0), black, 0},
+        {"/DeviceCMYK CS 0 1 0 0 SC", black, cmyk(0, 1, 0, 0), 0},
+        {"/SepCMYK cs 0.6 scn", cmyk(0, 0, 0, 0.6), black, 0},
+    };
+    for (const ColorCase& c : cmykCases) {
+        const auto run = RunContent(*doc, c.Content);
+        EXPECT_EQ(run.Parser->FillColor(), c.Fill) << c.Content;
+        EXPECT_EQ(run.Parser->StrokeColor(), c.Stroke) << c.Content;
+        EXPECT_EQ(run.Parser->OperandCount(), c.OperandsLeft) << c.Content;
+    }
+    EXPECT_NE(cmyk(1, 0, 0, 0), 0xFF00FFFFu) << "a printed cyan, not the screen's";
 }
 
 TEST(ContentColors, FlagsAndSeparationState) {
     auto doc = ColorDocument();
+    // A space that converts its own colours (CalRGB, Separation) clears
+    // the device flags and leaves the Separation flag alone.
     auto run = RunContent(*doc, "/DeviceGray cs /Cal1 cs /SepCMYK CS /DeviceRGB CS");
-    EXPECT_EQ(run.Parser->FillSpace(), (TzpColorSpaceFlags{false, true, false}));
+    EXPECT_EQ(run.Parser->FillSpace(), (TzpColorSpaceFlags{false, false, false}));
     EXPECT_EQ(run.Parser->StrokeSpace(), (TzpColorSpaceFlags{false, true, false}));
-    EXPECT_TRUE(run.Parser->Separation());  // device names leave it as it was
+    EXPECT_FALSE(run.Parser->Separation());
     EXPECT_FALSE(run.Parser->PatternOperands());
     run = RunContent(*doc, "/SepCMYK cs /Cal2 cs 0 scn");
     EXPECT_FALSE(run.Parser->Separation());

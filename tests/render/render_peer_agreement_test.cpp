@@ -1,12 +1,17 @@
-// Agreement with the peers on what real pages contain beyond the plain
-// drawing operators: shadings and patterns (tests/fixtures/shading, real
-// producers' files), optional content and annotations (tests/fixtures/annots:
-// mutool's annotations and hand-made layers), each drawn at 96 dpi through a
+// Agreement with the peers on shadings, patterns, colour spaces, the JBIG2
+// and JPEG 2000 codecs, optional content and annotations: the fixtures of
+// tests/fixtures/shading and tests/fixtures/colour (real producers' files)
+// and tests/fixtures/annots (mutool's annotations and hand-made layers)
+// drawn at 96 dpi through a
 // recorded metafile, as the picture outputs draw them, and by pdftoppm and
 // mutool draw. A pixel agrees when no channel differs by more than 24 of 255
 // from mutool's; our share of agreeing pixels must come within a point of
 // poppler's on every file (edges are anti-aliased differently, so a little
-// slack is left). Prints the shares. Skipped when a peer is not installed.
+// slack is left), within three on the CMYK file: Debian's mutool is built
+// without colour management and draws CMYK by the simple formula, which we
+// (through the CMYK profile, as Ghostscript does) and poppler (by its own
+// approximation) both leave. Prints the shares. Skipped when a peer is not
+// installed.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -47,12 +52,18 @@ double Agreement(const QImage& a, const QImage& b) {
     return width * height > 0 ? 100.0 * static_cast<double>(agree) / (static_cast<double>(width) * height) : 0;
 }
 
-class MutoolPeer : public testing::TestWithParam<const char*> {};
+struct PeerCase {
+    const char* Path;  // under tests/fixtures
+    double Slack;      // points our agreement may fall short of poppler's
+};
 
-TEST_P(MutoolPeer, AgreesWithMutoolAsWellAsPoppler) {
+class PeerAgreement : public testing::TestWithParam<PeerCase> {};
+
+TEST_P(PeerAgreement, AgreesWithMutoolAsWellAsPoppler) {
     if (!HavePeers()) GTEST_SKIP() << "pdftoppm or mutool is not installed";
-    const std::string pdf = test::FixturePath(GetParam());
-    const test::TempDir dir("tolvane-mutool-peer");
+    const PeerCase& c = GetParam();
+    const std::string pdf = test::FixturePath(c.Path);
+    const test::TempDir dir("tolvane-shading-peer");
     const std::string base = dir.Path().string();
     const QImage poppler = PeerPicture("pdftoppm -q -r 96 -png -cropbox -singlefile '" + pdf + "' '" + base + "/poppler'",
                                        base + "/poppler.png");
@@ -64,21 +75,27 @@ TEST_P(MutoolPeer, AgreesWithMutoolAsWellAsPoppler) {
     ASSERT_TRUE(document);
     const QImage ours = test::RenderThroughMetafile(*document).convertToFormat(QImage::Format_RGB32);
     const double oursAgree = Agreement(ours, mutool), popplerAgree = Agreement(poppler, mutool);
-    std::printf("[ agreement with mutool ] %-32s tolvane %6.2f%%  pdftoppm %6.2f%%\n", GetParam(), oursAgree,
+    std::printf("[ agreement with mutool ] %-36s tolvane %6.2f%%  pdftoppm %6.2f%%\n", c.Path, oursAgree,
                 popplerAgree);
-    EXPECT_GE(oursAgree, popplerAgree - 1.0);
+    EXPECT_GE(oursAgree, popplerAgree - c.Slack);
 }
 
-INSTANTIATE_TEST_SUITE_P(Fixtures, MutoolPeer,
-                         testing::Values("shading/cairo_gradients.pdf", "shading/cairo_patterns.pdf",
-                                         "shading/gs_patterns.pdf", "shading/gs_shfill.pdf",
-                                         "annots/mutool_annots.pdf", "annots/hand_annot_appearance.pdf",
-                                         "annots/hand_layers.pdf", "annots/hand_layers_off.pdf"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                             std::string name = info.param;
-                             name = name.substr(0, name.find('.'));
-                             std::replace(name.begin(), name.end(), '/', '_');
-                             return name;
+INSTANTIATE_TEST_SUITE_P(Fixtures, PeerAgreement,
+                         testing::Values(PeerCase{"shading/cairo_gradients.pdf", 1.0},
+                                         PeerCase{"shading/cairo_patterns.pdf", 1.0},
+                                         PeerCase{"shading/gs_patterns.pdf", 1.0}, PeerCase{"shading/gs_shfill.pdf", 1.0},
+                                         PeerCase{"colour/gs_cmyk_sep.pdf", 3.0},
+                                         PeerCase{"colour/img2pdf_jpx.pdf", 1.0},
+                                         PeerCase{"colour/img2pdf_jpx_gray.pdf", 1.0},
+                                         PeerCase{"colour/jpx_alpha.pdf", 1.0}, PeerCase{"colour/jbig2_mmr.pdf", 1.0},
+                                         PeerCase{"annots/mutool_annots.pdf", 1.0},
+                                         PeerCase{"annots/hand_annot_appearance.pdf", 1.0},
+                                         PeerCase{"annots/hand_layers.pdf", 1.0},
+                                         PeerCase{"annots/hand_layers_off.pdf", 1.0}),
+                         [](const testing::TestParamInfo<PeerCase>& info) {
+                             std::string name = info.param.Path;
+                             name = name.substr(name.find('/') + 1);
+                             return name.substr(0, name.find('.'));
                          });
 
 }  // namespace
