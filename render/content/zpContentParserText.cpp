@@ -241,10 +241,10 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     TGPMatrix line;
     graphics.GetTransform(&line);
     TzpDecodedText decoded;
-    const TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
+    TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
     if (FShowObserver != nullptr)
         FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance,
-                                         line.Elements()});
+                                         line.Elements(), FTextTransform.Elements(), std::move(run.TextSpans)});
 
     graphics.SetTransform(&FTextTransform);
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
@@ -289,7 +289,8 @@ TzpTextRun TzpPDFContentStreamParser::PlaceShow(TzpContentOp op, std::string_vie
     // The em size of the drawing font, or of the font selected when the
     // surface draws nothing (0 before any Tf).
     const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
-    return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes);
+    return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes,
+                     FShowObserver != nullptr);
 }
 
 // Text drawn with a program registered from the file is recorded under a

@@ -70,13 +70,19 @@ TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool 
 }
 
 TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,
-                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes) {
+                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes, bool textSpans) {
     TzpTextRun run;
     const bool glyphMode = mode == TzpShowMode::smGlyphs;
     if (glyphMode) run.Lead = -text.LeadingAdjust() / 1000 * emSize;
     run.Advance = run.Lead;
+    if (textSpans) run.TextSpans.assign(text.Text.size(), TzpTextSpan{static_cast<float>(run.Lead), 0});
     std::u16string drawn;
     for (const TzpShownGlyph& glyph : text.Glyphs) {
+        if (textSpans) {
+            const TzpTextSpan span{static_cast<float>(run.Advance), static_cast<float>(glyph.Width / 1000.0 * emSize)};
+            const std::size_t end = std::min<std::size_t>(std::size_t{glyph.TextStart} + glyph.TextLength, text.Text.size());
+            for (std::size_t i = glyph.TextStart; i < end; ++i) run.TextSpans[i] = span;
+        }
         double width = glyph.Width;
         if (glyphMode && width == 0) width = kZeroWidthAdvance;
         const double adjust = glyphMode ? glyph.AdjustAfter : 0;
