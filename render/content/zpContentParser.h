@@ -88,8 +88,8 @@ struct TzpPageGeometry {
 // What a show operator (Tj, TJ, ' or ") shows, after ' and " did their
 // work (the next line, and for " the word and character spacing): its
 // operand decoded with the current font, its TJ numbers
-// (TzpDecodedText::TJAdjust), how far the text position moves past it in
-// text space, the world transform where the text line starts (the text
+// (TzpDecodedText::TJAdjust), how far the PDF moves the text position past
+// it in text space (TJ numbers included), the world transform where the text line starts (the text
 // line matrix with the current transformation and the page flip) and the
 // one where the string itself starts.
 struct TzpShownText {

@@ -243,8 +243,9 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     TzpDecodedText decoded;
     TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
     if (FShowObserver != nullptr)
-        FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance,
-                                         line.Elements(), FTextTransform.Elements(), std::move(run.TextSpans)});
+        FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust),
+                                         run.TextAdvance, line.Elements(), FTextTransform.Elements(),
+                                         std::move(run.TextSpans)});
 
     graphics.SetTransform(&FTextTransform);
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);

@@ -217,6 +217,15 @@ std::optional<std::vector<double>> MeasuredAdjustments(const TzpPDFTextElement& 
     return adjustments;
 }
 
+// Where a string's last glyph ends, from its start: a TJ number after it
+// moves the next string, which the room before that string then shows.
+std::optional<double> GlyphsEnd(const TzpPDFTextElement& element) {
+    if (element.FTextSpans.empty() || element.FTextSpans.size() != element.FText.size()) return std::nullopt;
+    double end = 0;
+    for (const TzpTextSpan& span : element.FTextSpans) end = std::max(end, double{span.Start} + span.Width);
+    return end > 0 && std::isfinite(end) ? std::optional<double>(end) : std::nullopt;
+}
+
 }  // namespace
 
 TzpTextExtractor::TzpTextExtractor(TzpExProPDFDocument& document)
@@ -285,7 +294,7 @@ TzpPageText TzpTextExtractor::ExtractPageText(int page) {
         }
         // The extent runs along the line only for text of the page's direction.
         if (turns[i].first == turn) {
-            piece.Extent = element.FAdvance;
+            piece.Extent = GlyphsEnd(element).value_or(element.FAdvance);
             piece.EmHeight = element.FEmHeight;
         }
         pieces.push_back(piece);

@@ -50,6 +50,9 @@ struct TzpTextRun {
     // characters of one glyph share them). Text extraction places accents
     // by them.
     std::vector<TzpTextSpan> TextSpans;
+    // With textSpans: how far the PDF moves the text position past the
+    // string, TJ numbers included also where the run is drawn as a whole.
+    double TextAdvance = 0;
 };
 
 enum class TzpShowMode : std::uint8_t { smRun, smGlyphs };
