@@ -74,6 +74,8 @@ TEST(TextExtraction, ShowsAreRecordedWhereTheirStringStarts) {
         // after them is placed after them, not at the line's start.
         {"a string after others starts where they end",
          "BT /F1 12 Tf 0 792 Td (the ) Tj (gr) Tj 30.684 0 Td (off) Tj ET", {"the groff"}},
+        {"a TJ number after the last glyph is room before the next string",
+         "BT /F1 12 Tf 0 792 Td [(the) -300] TJ (groff) Tj ET", {"the groff"}},
         // Letter-spaced text (Tc) with TJ numbers taking the spacing back:
         // the room the glyphs leave decides the blanks.
         {"character spacing that is not taken back is a blank",
