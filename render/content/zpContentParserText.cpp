@@ -273,7 +273,10 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
             DrawTextRun(run, *FFont);
         }
     }
-    graphics.TranslateTransform(static_cast<float>(run.Advance), 0, MatrixOrderPrepend);
+    // An observed stream moves on as the PDF places its text: a run drawn
+    // as a whole leaves its TJ numbers out of its own advance.
+    const double advance = FShowObserver != nullptr ? run.TextAdvance : run.Advance;
+    graphics.TranslateTransform(static_cast<float>(advance), 0, MatrixOrderPrepend);
     graphics.GetTransform(&FTextTransform);
     graphics.SetTransform(&line);
 }

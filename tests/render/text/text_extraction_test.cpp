@@ -76,6 +76,10 @@ TEST(TextExtraction, ShowsAreRecordedWhereTheirStringStarts) {
          "BT /F1 12 Tf 0 792 Td (the ) Tj (gr) Tj 30.684 0 Td (off) Tj ET", {"the groff"}},
         {"a TJ number after the last glyph is room before the next string",
          "BT /F1 12 Tf 0 792 Td [(the) -300] TJ (groff) Tj ET", {"the groff"}},
+        // A literal string through /Differences is drawn as a whole: the
+        // text position still moves by its TJ numbers.
+        {"TJ numbers of a string drawn as a whole move the next one",
+         "BT /FL 12 Tf 0 792 Td [(the) -3000 (end)] TJ (groff) Tj ET", {"the" + Blanks(17) + "endgroff"}},
         // Letter-spaced text (Tc) with TJ numbers taking the spacing back:
         // the room the glyphs leave decides the blanks.
         {"character spacing that is not taken back is a blank",
