@@ -76,10 +76,6 @@ TEST(TextExtraction, ShowsAreRecordedWhereTheirStringStarts) {
          "BT /F1 12 Tf 0 792 Td (the ) Tj (gr) Tj 30.684 0 Td (off) Tj ET", {"the groff"}},
         {"a TJ number after the last glyph is room before the next string",
          "BT /F1 12 Tf 0 792 Td [(the) -300] TJ (groff) Tj ET", {"the groff"}},
-        // A literal string through /Differences is drawn as a whole: the
-        // text position still moves by its TJ numbers.
-        {"TJ numbers of a string drawn as a whole move the next one",
-         "BT /FL 12 Tf 0 792 Td [(the) -3000 (end)] TJ (groff) Tj ET", {"the" + Blanks(17) + "endgroff"}},
         // Letter-spaced text (Tc) with TJ numbers taking the spacing back:
         // the room the glyphs leave decides the blanks.
         {"character spacing that is not taken back is a blank",
@@ -113,6 +109,27 @@ TEST(TextExtraction, ShowsAreRecordedWhereTheirStringStarts) {
          {"CANADA"}},
     };
     for (const Case& c : cases) EXPECT_EQ(PageLines(c.Content), c.Expected) << c.Name;
+}
+
+// A literal string through /Differences over WinAnsi in a font with
+// /Widths is drawn as a whole, without its TJ numbers; the text position
+// still moves by them, so the next string starts where the PDF puts it.
+TEST(TextExtraction, TJNumbersOfAStringDrawnAsAWholeMoveTheNextOne) {
+    PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 612 792] /Resources << /Font << /FW 10 0 R >> >> "
+                                        "/Contents 4 0 R");
+    b.Stream(4, "", "BT /FW 10 Tf 0 792 Td [(the) -3000 (end)] TJ (groff) Tj ET");
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) widths += " 500";
+    b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [" +
+                     widths + "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /dotlessi] >> >>");
+    auto doc = LoadPdf(b.Build());
+    ASSERT_TRUE(doc->IsLoaded());
+    const TzpPDFPageElementList elements = TzpTextExtractor(*doc).BuildPageElements(1);
+    ASSERT_EQ(elements.Count(), 2u);
+    // "the", 30 points of TJ number, "end": 15 + 30 + 15 points.
+    EXPECT_NEAR(elements.Item(0).FAdvance, 60, 1e-3);
+    EXPECT_NEAR(elements.Item(1).FX, 60, 1e-3);
+    EXPECT_EQ(Texts(ExtractPageText(*doc, 1)), (std::vector<std::string>{"the" + Blanks(17) + "endgroff"}));
 }
 
 TEST(TextExtraction, LigaturesAreSpelledOutAndCountedByLetters) {
