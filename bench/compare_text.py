@@ -10,6 +10,10 @@ non-blank characters) are compared as multisets:
     recall     share of pdftotext's words that we produce too
     precision  share of our words that pdftotext produces too
 
+per file and in total over all files (the words of every file counted
+together). The Latin ligatures U+FB00 to U+FB06 count as their letters on
+both sides (pdftotext keeps some of them, we spell them out).
+
 Files whose figures fall below the target (0.95) are listed with the words
 only one side has, which shows where the layout rules split or join words
 differently (blanks from TJ numbers, strings shown without positioning in
@@ -73,9 +77,15 @@ def best_of(runs, command):
     return done, best_wall, best_cpu
 
 
+# The Latin ligatures are letters to a reader: pdftotext keeps some as
+# U+FB01 and so on, we spell them out; both sides are compared spelled out.
+LIGATURES = str.maketrans({"\ufb00": "ff", "\ufb01": "fi", "\ufb02": "fl", "\ufb03": "ffi", "\ufb04": "ffl",
+                           "\ufb05": "\u017ft", "\ufb06": "st"})
+
+
 def words(path):
     with open(path, encoding="utf-8", errors="replace") as f:
-        return f.read().split()
+        return f.read().translate(LIGATURES).split()
 
 
 def empty_pdf(path):
@@ -142,7 +152,8 @@ def main():
             files.append(synthetic)
         passwords = manifest_passwords(files)
 
-        totals = {"ours_wall": 0.0, "ours_cpu": 0.0, "ref_wall": 0.0, "ref_cpu": 0.0, "files": 0}
+        totals = {"ours_wall": 0.0, "ours_cpu": 0.0, "ref_wall": 0.0, "ref_cpu": 0.0, "files": 0,
+                  "common": 0, "ours_words": 0, "ref_words": 0}
         # The start-up cost, measured between the files under the same load.
         empty = os.path.join(work, "empty.pdf")
         empty_pdf(empty)
@@ -187,6 +198,10 @@ def main():
             ref_words = collections.Counter(words(ref_txt))
             common = sum((ours_words & ref_words).values())
             n_ours, n_ref = sum(ours_words.values()), sum(ref_words.values())
+            if path != synthetic:
+                totals["common"] += common
+                totals["ours_words"] += n_ours
+                totals["ref_words"] += n_ref
             precision = common / n_ours if n_ours else (1.0 if n_ref == 0 else 0.0)
             recall = common / n_ref if n_ref else (1.0 if n_ours == 0 else 0.0)
             flag = "" if precision >= TARGET and recall >= TARGET else "<"
@@ -200,6 +215,10 @@ def main():
                     args.synthetic, ours_wall, ours_cpu, ref_wall))
 
         print()
+        print("total words (%d files, the synthetic page apart): pdftotext %d, ours %d, in common %d: "
+              "precision %.3f recall %.3f" % (
+                  totals["files"], totals["ref_words"], totals["ours_words"], totals["common"],
+                  totals["common"] / max(totals["ours_words"], 1), totals["common"] / max(totals["ref_words"], 1)))
         print("start-up (empty page, least of %d runs between the files): ours %.3f s wall %.3f s CPU, "
               "pdftotext %.3f s wall %.3f s CPU" % (startup["runs"], startup["ours_wall"], startup["ours_cpu"],
                                                    startup["ref_wall"], startup["ref_cpu"]))

@@ -104,9 +104,20 @@ std::unique_ptr<TzpMemoryStream> TzpExProPDFDocument::GetPageContents(int page) 
     const TzpPDFDictObject* dict = PageDict(page);
     TzpPDFObject* contents = dict ? dict->Lookup("/Contents") : nullptr;
     if (contents == nullptr) return result;
+    // One stream that cannot be decoded costs only itself.
+    const auto decode = [this, page](const TzpPDFStreamObject& stream) -> std::unique_ptr<TzpMemoryStream> {
+        try {
+            return DecodeStream(stream);
+        } catch (const ELimitExceeded&) {
+            throw;
+        } catch (const Exception& error) {
+            ContentWarning(*this, page, "a content stream is left out: " + std::string(error.what()));
+            return std::make_unique<TzpMemoryStream>();
+        }
+    };
     TzpPDFObject* value = Store().ResolveFull(contents);
     if (const auto* stream = Cast<TzpPDFStreamObject>(value)) {
-        result = DecodeStream(*stream);
+        result = decode(*stream);
         result->Seek(0);
         return result;
     }
@@ -116,7 +127,7 @@ std::unique_ptr<TzpMemoryStream> TzpExProPDFDocument::GetPageContents(int page) 
     for (int i = 0; i < array->Count(); ++i) {
         const auto* part = Cast<TzpPDFStreamObject>(Store().ResolveFull(array->Item(i)));
         if (part == nullptr) continue;
-        const std::unique_ptr<TzpMemoryStream> decoded = DecodeStream(*part);
+        const std::unique_ptr<TzpMemoryStream> decoded = decode(*part);
         if (joined.size() + decoded->Size() + 2 > MaxStreamSize)
             throw ELimitExceeded(LimitMessage("page content size", static_cast<long long>(MaxStreamSize)));
         joined.insert(joined.end(), decoded->Data().begin(), decoded->Data().end());
@@ -125,6 +136,10 @@ std::unique_ptr<TzpMemoryStream> TzpExProPDFDocument::GetPageContents(int page) 
     }
     result->Seek(0);
     return result;
+}
+
+void ContentWarning(TzpCustomPDFDocument& document, int page, std::string_view what) {
+    if (document.OnWarning) document.OnWarning(document, "Page " + std::to_string(page) + ": " + std::string(what));
 }
 
 // ---- drawing a page ----

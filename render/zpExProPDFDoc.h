@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "pdf/zpCstPDFDoc.h"
 #include "render/content/zpContentParser.h"
@@ -57,7 +58,9 @@ public:
     const TzpPDFObject* OptionalContentProperties() const { return Catalog.OCProperties.get(); }
 
     // The page's content streams decoded and joined (each element of a
-    // /Contents array followed by CR LF); empty without /Contents.
+    // /Contents array followed by CR LF); empty without /Contents. A stream
+    // that cannot be decoded (an unknown filter, zlib data that gives
+    // nothing) is left out with a warning; the others still count.
     std::unique_ptr<TzpMemoryStream> GetPageContents(int page);
 
     // The XObject entry named `name` (slash included) among the owner's
@@ -114,5 +117,9 @@ private:
     double FOutputResolution = 0;
     TzpFontFaces FFontResourcesFaces = TzpFontFaces::ffPlatform;
 };
+
+// Tells the document's OnWarning of a problem of page `page`'s content
+// that costs part of it (what was passed over), as "Page 3: " and what.
+void ContentWarning(TzpCustomPDFDocument& document, int page, std::string_view what);
 
 }  // namespace tolvane

@@ -83,8 +83,22 @@ void TzpPDFContentStreamParser::RenderContent(TzpPageRun& run, TzpContentMode mo
         ~TzpCurrentParser() { Run.SetCurrentParser(Previous); }
     } const current{run, run.CurrentParser()};
     BeginContent(run, mode);
-    for (TzpContentOp op = NextOperator(); op != TzpContentOp::None; op = NextOperator()) Execute(op);
+    for (TzpContentOp op = NextOperator(); op != TzpContentOp::None; op = NextOperator()) RunOperator(op);
     EndContent();
+}
+
+void TzpPDFContentStreamParser::RunOperator(TzpContentOp op) {
+    try {
+        Execute(op);
+    } catch (const ELimitExceeded&) {
+        throw;
+    } catch (const Exception& error) {
+        if (!FRun->PassContentError(error)) throw;
+        // The operator is dropped with whatever operands it left.
+        ClearOperands();
+        return;
+    }
+    if (FShowObserver != nullptr) FShowObserver->OperatorRun(*this, op);
 }
 
 void TzpPDFContentStreamParser::BeginContent(TzpPageRun& run, TzpContentMode mode) {

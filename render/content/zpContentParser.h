@@ -90,9 +90,10 @@ struct TzpPageGeometry {
 // What a show operator (Tj, TJ, ' or ") shows, after ' and " did their
 // work (the next line, and for " the word and character spacing): its
 // operand decoded with the current font, its TJ numbers
-// (TzpDecodedText::TJAdjust), how far the text position moves past it in
-// text space, and the world transform where the text line starts (the text
-// line matrix with the current transformation and the page flip).
+// (TzpDecodedText::TJAdjust), how far the PDF moves the text position past
+// it in text space (TJ numbers included), the world transform where the text line starts (the text
+// line matrix with the current transformation and the page flip) and the
+// one where the string itself starts.
 struct TzpShownText {
     TzpContentOp Op = TzpContentOp::None;
     std::string_view Operand;
@@ -100,6 +101,12 @@ struct TzpShownText {
     std::vector<double> TJAdjust;
     double Advance = 0;
     TzpMatrix6 LineTransform{1, 0, 0, 1, 0, 0};
+    // The world transform at the text position where the string starts
+    // (the line's, moved past the strings shown on it so far).
+    TzpMatrix6 PositionTransform{1, 0, 0, 1, 0, 0};
+    // Where the glyph of each UTF-16 unit of Text lies along the baseline,
+    // from the text position, in text space (as Advance).
+    std::vector<TzpTextSpan> TextSpans;
 };
 
 // Told of every show of the parser it is given to, before the show draws;
@@ -127,6 +134,18 @@ class TzpTextShowObserver {
 public:
     virtual ~TzpTextShowObserver() = default;
     virtual void TextShown(const TzpPDFContentStreamParser& parser, TzpShownText shown) = 0;
+    // After an operator of an observed stream has run (not one that failed).
+    virtual void OperatorRun(const TzpPDFContentStreamParser& parser, TzpContentOp op) {
+        (void)parser;
+        (void)op;
+    }
+    // A form XObject run by an observed stream: its parser is observed too,
+    // from before its first operator until after its last.
+    virtual void FormBegins(const TzpPDFContentStreamParser& form, const TzpPDFContentStreamParser& invoker) {
+        (void)form;
+        (void)invoker;
+    }
+    virtual void FormEnds(const TzpPDFContentStreamParser& form) { (void)form; }
 };
 
 class TzpPDFContentStreamParser {
@@ -164,18 +183,21 @@ public:
     // dash token, colour-space flags and text state.
     void InheritState(const TzpPDFContentStreamParser& invoker);
 
-    // Told of every show of this stream (not of the forms it runs); null
-    // for none. Drawing has always left " to the stack as an operand, so
-    // only an observed parser carries " out.
+    // Told of every show of this stream and of the form XObjects it runs;
+    // null for none. Drawing has always left " to the stack as an operand,
+    // so only an observed parser carries " out.
     void SetShowObserver(TzpTextShowObserver* observer) { FShowObserver = observer; }
 
     // Runs the content from the current position to its end on the page
-    // run's surface. Errors propagate as exceptions; what was drawn stays.
+    // run's surface. Errors propagate as exceptions, and what was drawn
+    // stays; when the run passes content errors over
+    // (TzpPageRun::SetContentErrorHandler), a failing operator costs only
+    // itself and the content goes on.
     void RenderContent(TzpPageRun& run, TzpContentMode mode);
 
-    // The pieces of RenderContent, for loops of their own (text extraction):
-    // set-up (steps up to the operator loop), the next operator with its
-    // operands pushed (None at the end), one operator, and the close.
+    // The pieces of RenderContent, for loops of their own: set-up (steps up
+    // to the operator loop), the next operator with its operands pushed
+    // (None at the end), one operator, and the close.
     void BeginContent(TzpPageRun& run, TzpContentMode mode);
     TzpContentOp NextOperator();
     void Execute(TzpContentOp op);
@@ -257,6 +279,9 @@ private:
     float PopSingle();
     int PopInteger();
     void Require(int count, TzpContentOp op) const;
+    // One operator of the loop: Execute, with a content error passed over
+    // when the run asks for it; then the observer is told.
+    void RunOperator(TzpContentOp op);
 
     // ---- surface and transforms (zpContentParser.cpp) ----
     TGPGraphics& Graphics() const;

@@ -249,12 +249,13 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     TGPMatrix line;
     graphics.GetTransform(&line);
     TzpDecodedText decoded;
-    const TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
+    TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
     // Text of a layer that is off moves the text position and nothing else.
     const bool hidden = ContentHidden();
     if (FShowObserver != nullptr && !hidden)
-        FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust), run.Advance,
-                                         line.Elements()});
+        FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust),
+                                         run.TextAdvance, line.Elements(), FTextTransform.Elements(),
+                                         std::move(run.TextSpans)});
 
     graphics.SetTransform(&FTextTransform);
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
@@ -293,7 +294,10 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
             if (strokes || clips) OutlineTextRun(run, *FFont, strokes, clips);
         }
     }
-    graphics.TranslateTransform(static_cast<float>(run.Advance), 0, MatrixOrderPrepend);
+    // An observed stream moves on as the PDF places its text: a run drawn
+    // as a whole leaves its TJ numbers out of its own advance.
+    const double advance = FShowObserver != nullptr ? run.TextAdvance : run.Advance;
+    graphics.TranslateTransform(static_cast<float>(advance), 0, MatrixOrderPrepend);
     graphics.GetTransform(&FTextTransform);
     graphics.SetTransform(&line);
 }
@@ -310,7 +314,8 @@ TzpTextRun TzpPDFContentStreamParser::PlaceShow(TzpContentOp op, std::string_vie
     // The em size of the drawing font, or of the font selected when the
     // surface draws nothing (0 before any Tf).
     const double emSize = FFont ? FFont->GetSize() : static_cast<float>(font.EmSize);
-    return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes);
+    return PlaceText(font, decoded, emSize, FText.Spacing, ChooseShowMode(op, FText.Spacing, perGlyph), drawBytes,
+                     FShowObserver != nullptr);
 }
 
 // Text drawn with a program registered from the file is recorded under a

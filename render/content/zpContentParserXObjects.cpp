@@ -56,6 +56,26 @@ private:
     TGPGraphicsState FToken;
 };
 
+// Tells the observer (if any) that a form's stream begins, and that it has
+// ended, however it ends.
+class TzpObservedForm {
+public:
+    TzpObservedForm(TzpTextShowObserver* observer, const TzpPDFContentStreamParser& form,
+                    const TzpPDFContentStreamParser& invoker)
+        : FObserver(observer), FForm(form) {
+        if (FObserver != nullptr) FObserver->FormBegins(form, invoker);
+    }
+    ~TzpObservedForm() {
+        if (FObserver != nullptr) FObserver->FormEnds(FForm);
+    }
+    TzpObservedForm(const TzpObservedForm&) = delete;
+    TzpObservedForm& operator=(const TzpObservedForm&) = delete;
+
+private:
+    TzpTextShowObserver* FObserver;
+    const TzpPDFContentStreamParser& FForm;
+};
+
 }  // namespace
 
 void TzpPDFContentStreamParser::InvokeXObject() {
@@ -135,6 +155,9 @@ void TzpPDFContentStreamParser::RunForm(const TzpPDFStreamObject& form) {
     nested.SetFormDict(&dict);
     nested.SetPage(FPageNo, FGeometry);
     nested.InheritState(*this);
+    // An observed stream's forms are observed too (their text is the page's).
+    const TzpObservedForm observed(FShowObserver, nested, *this);
+    nested.SetShowObserver(FShowObserver);
     nested.RenderContent(run, TzpContentMode::cmForm);
 }
 

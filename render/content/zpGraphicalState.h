@@ -48,6 +48,13 @@ struct TzpTextState {
     double FontSize = 0;
 };
 
+// Where a shown glyph lies along the baseline, from the text position, in
+// text space: its start and its width.
+struct TzpTextSpan {
+    float Start = 0;
+    float Width = 0;
+};
+
 // The world transform as six singles (m11, m12, m21, m22, dx, dy).
 using TzpMatrix6 = std::array<float, 6>;
 

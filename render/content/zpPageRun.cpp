@@ -71,4 +71,10 @@ void TzpPageRun::ChargeContent(std::size_t bytes) {
         throw ELimitExceeded(LimitMessage("content bytes interpreted for one page", kMaxPageContentBytes));
 }
 
+bool TzpPageRun::PassContentError(const Exception& error) const {
+    if (!FOnContentError) return false;
+    FOnContentError(error);
+    return true;
+}
+
 }  // namespace tolvane

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/zpPDFExceptions.h"
 #include "pdf/zpMemoryStream.h"
 
 namespace tolvane {
@@ -69,6 +71,17 @@ public:
     void ChargeXObject();
     void ChargeContent(std::size_t bytes);
 
+    // A content error (an operator without its operands, Q without q, a
+    // malformed number, a form whose stream cannot be decoded) ends the
+    // page's content by an exception, unless a handler is set: then each
+    // costs only its operator, the handler is told, and the content goes
+    // on. Limits (ELimitExceeded) and exhausted memory end the page either
+    // way.
+    using TzpContentErrorHandler = std::function<void(const Exception& error)>;
+    void SetContentErrorHandler(TzpContentErrorHandler handler) { FOnContentError = std::move(handler); }
+    // Tells the handler; false when there is none (the error then ends the content).
+    bool PassContentError(const Exception& error) const;
+
 private:
     TzpExProPDFDocument& FDocument;
     TzpDeviceContext& FCanvasHandle;
@@ -82,6 +95,7 @@ private:
     std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
     std::size_t FFormContentBytes = 0;
     std::unique_ptr<TzpOptionalContent> FOptionalContent;
+    TzpContentErrorHandler FOnContentError;
 };
 
 }  // namespace tolvane

@@ -1,15 +1,21 @@
 // Text extraction: a page's content runs through the content interpreter
 // on an invisible surface (a memory device context) with extraction as the
 // show observer (zpContentParser.h): each Tj, TJ, ' and " records a text
-// element (where the text line starts, the decoded text, its font).
-// The elements are then laid out as lines of plain text (zpTextLayout.h).
+// element (where the text line starts, the decoded text, its font), in the
+// page's stream and in the form XObjects it runs (nested too, each under
+// its /Matrix): text drawn by a form is text of the page. Accents drawn
+// over letters are combined with them (zpTextDiacritics.h); the elements
+// are then laid out as lines of plain text (zpTextLayout.h).
 //
-// Positions come from the world transform where the show's text line
-// starts (the position of the last Tm, Td, TD or T*): strings shown one
-// after another with no positioning between them share one position.
-// Every other operator runs as in rendering, Do included: a form XObject
-// runs in a parser of its own, which extraction does not observe, so its
-// text is not extracted.
+// Positions come from the world transform at the text position where the
+// show's string starts: strings shown one after another with no
+// positioning between them follow one another as on the page. Every other
+// operator runs as in rendering.
+//
+// A content error (an operator without its operands, Q without q, a
+// malformed number, a form or content stream that cannot be decoded) costs
+// only that operator or stream, as in other readers: it is told through
+// the document's OnWarning, once a page, and the page goes on.
 //
 //   TzpTextExtractor extractor(document);   // one per document and conversion
 //   for (int page = 1; page <= document.PageCount(); ++page)
@@ -42,8 +48,8 @@ public:
 // One show operator's text.
 class TzpPDFTextElement : public TzpPDFPageElement {
 public:
-    double FY = 0;  // dy of the world transform: points from the top edge of the page
-    double FX = 0;  // dx of the world transform: points from the left edge
+    double FY = 0;  // dy of the world transform where the string starts: points from the top edge of the page
+    double FX = 0;  // its dx: points from the left edge
     double FCharSpacing = 0;  // Tc and Tw when the text was shown
     double FWordSpacing = 0;
     std::u16string FText;  // the decoded operand
@@ -62,8 +68,11 @@ public:
     // from separate words by them); 0 when the font gives no widths.
     double FAdvance = 0;
     double FEmHeight = 0;
-    // The world transform and the current transformation when the text was
-    // shown (m11, m12, m21, m22, dx, dy); kept for callers, not read here.
+    // Where the glyph of each UTF-16 unit of FText lies along the baseline,
+    // from the text position, in points on the page; empty when not known.
+    std::vector<TzpTextSpan> FTextSpans;
+    // The world transform where the string starts and the current
+    // transformation when the text was shown (m11, m12, m21, m22, dx, dy).
     TzpMatrix6 FWorldTransform{1, 0, 0, 1, 0, 0};
     TzpMatrix6 FCTM{1, 0, 0, 1, 0, 0};
 };
@@ -76,6 +85,7 @@ public:
     const TzpPDFTextElement& Item(std::size_t i) const { return FItems[i]; }
     auto begin() const { return FItems.begin(); }
     auto end() const { return FItems.end(); }
+    std::vector<TzpPDFTextElement>& Items() { return FItems; }
 
 private:
     std::vector<TzpPDFTextElement> FItems;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFLimits.h"
@@ -61,8 +62,9 @@ void AppendPieceText(std::string& out, std::u16string_view text, std::span<const
     while (pos < text.size()) {
         if (pos > 0) {
             // The adjustment after the previous character, whose last unit is the pos-th.
+            // A positive number moves the next character back: no blank.
             const double a = pos < adjustments.size() ? adjustments[pos] : 0.0;
-            const double units = RoundHalfEven(std::fabs(a) / kAdjustmentUnit);
+            const double units = a < 0 ? RoundHalfEven(-a / kAdjustmentUnit) : 0.0;
             if (units >= kAdjustmentUnitsPerBlank)
                 AppendBlanks(out, std::floor(units / static_cast<double>(kAdjustmentUnitsPerBlank)), budget);
         }
@@ -82,6 +84,70 @@ bool KeyLess(double a, double b) {
 }
 
 bool SameKey(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Pieces of one y, in the order of y.
+struct TzpBaselineRun {
+    std::size_t Begin = 0, End = 0;
+    double Y = 0;
+    double EmHeight = 0;  // the largest of its pieces; 0 when one is not known
+    std::size_t Characters = 0;
+    std::size_t Line = 0;  // the run whose baseline it takes (itself when none)
+};
+
+// Runs looked at either side of one run: a page of hostile content with
+// many baselines close together cannot make the search quadratic.
+constexpr std::size_t kMaxJoinCandidates = 64;
+
+// Moves the raised and lowered runs of pieces ordered by y onto the
+// baseline of their line (the rule in the header); true when one moved.
+bool JoinDisplacedRuns(std::vector<TzpTextPiece>& pieces) {
+    std::vector<TzpBaselineRun> runs;
+    for (std::size_t i = 0; i < pieces.size();) {
+        TzpBaselineRun run{i, i, pieces[i].Y, pieces[i].EmHeight, 0, runs.size()};
+        for (; run.End < pieces.size() && SameKey(pieces[run.End].Y, run.Y); ++run.End) {
+            const double em = pieces[run.End].EmHeight;
+            run.EmHeight = em > 0 && run.EmHeight > 0 ? std::max(run.EmHeight, em) : 0;
+            run.Characters += pieces[run.End].Length;
+        }
+        i = run.End;
+        runs.push_back(run);
+    }
+    if (runs.size() < 2) return false;
+    // A run joins the largest run near it that is larger and set no smaller.
+    const auto joins = [](const TzpBaselineRun& minor, const TzpBaselineRun& line) {
+        return minor.EmHeight > 0 && line.EmHeight >= minor.EmHeight && line.Characters > minor.Characters &&
+               std::fabs(minor.Y - line.Y) <= kLineJoinEms * line.EmHeight;
+    };
+    bool moved = false;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const TzpBaselineRun& run = runs[r];
+        if (!(run.EmHeight > 0) || !std::isfinite(run.Y)) continue;
+        std::optional<std::size_t> best;
+        const auto consider = [&](std::size_t other) {
+            if (joins(run, runs[other]) && (!best || runs[other].Characters > runs[*best].Characters)) best = other;
+        };
+        for (std::size_t k = 1; k <= kMaxJoinCandidates && r >= k; ++k) {
+            if (!(run.Y - runs[r - k].Y <= kLineJoinEms * 4 * run.EmHeight)) break;
+            consider(r - k);
+        }
+        for (std::size_t k = 1; k <= kMaxJoinCandidates && r + k < runs.size(); ++k) {
+            if (!(runs[r + k].Y - run.Y <= kLineJoinEms * 4 * run.EmHeight)) break;
+            consider(r + k);
+        }
+        if (best) {
+            runs[r].Line = *best;
+            moved = true;
+        }
+    }
+    if (!moved) return false;
+    for (TzpBaselineRun& run : runs) {
+        // Each step goes to a run of more characters: the chain ends.
+        std::size_t line = run.Line;
+        while (runs[line].Line != line) line = runs[line].Line;
+        for (std::size_t i = run.Begin; i < run.End; ++i) pieces[i].Y = runs[line].Y;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -108,22 +174,26 @@ std::string BuildPieceText(std::u16string_view text, std::span<const double> adj
 }
 
 void OrderTextPieces(std::vector<TzpTextPiece>& pieces) {
-    std::stable_sort(pieces.begin(), pieces.end(), [](const TzpTextPiece& a, const TzpTextPiece& b) {
-        if (KeyLess(a.Y, b.Y)) return true;
-        if (KeyLess(b.Y, a.Y)) return false;
-        return KeyLess(a.X, b.X);
-    });
+    const auto order = [&pieces] {
+        std::stable_sort(pieces.begin(), pieces.end(), [](const TzpTextPiece& a, const TzpTextPiece& b) {
+            if (KeyLess(a.Y, b.Y)) return true;
+            if (KeyLess(b.Y, a.Y)) return false;
+            return KeyLess(a.X, b.X);
+        });
+    };
+    order();
+    if (JoinDisplacedRuns(pieces)) order();
 }
 
-double BlanksBetween(const TzpTextPiece& previous, const TzpTextPiece& next) {
+double BlanksBetween(const TzpTextPiece& previous, const TzpTextPiece& next, const TzpLineReach& reach) {
     const double end = previous.X + kPointsPerColumn * static_cast<double>(previous.Length);
     const double blanks = Steps(next.X - end, kPointsPerColumn);
-    if (!(previous.Extent > 0 && previous.EmHeight > 0)) return blanks;
+    if (!(reach.EmHeight > 0)) return blanks;
     // The grid's 7 points a character are too wide for small type and too
     // narrow for large: it would run separate words together or pull one
     // word apart.
-    const double gap = next.X - (previous.X + previous.Extent);
-    if (!(gap >= kWordGapEms * previous.EmHeight)) return 0;
+    const double gap = next.X - reach.End;
+    if (!(gap >= kWordGapEms * reach.EmHeight)) return 0;
     return std::max(blanks, 1.0);
 }
 
@@ -137,10 +207,22 @@ std::vector<TzpLayoutLine> LayoutTextLines(std::span<const TzpTextPiece> ordered
         TzpLayoutLine line{{}, first.Source};
         AppendBlanks(line.Text, Steps(first.X, kPointsPerColumn), budget);
         AppendPieceText(line.Text, first.Text, first.Adjustments, budget);
+        // Where the line's text reaches: the furthest end of the pieces
+        // whose extent is known since the last one whose extent is not.
+        TzpLineReach reach;
+        const auto extend = [&reach](const TzpTextPiece& piece) {
+            if (!(piece.Extent > 0 && piece.EmHeight > 0)) {
+                reach = {};
+            } else if (!(reach.EmHeight > 0) || piece.X + piece.Extent > reach.End) {
+                reach = {piece.X + piece.Extent, piece.EmHeight};
+            }
+        };
+        extend(first);
         std::size_t j = i + 1;
         for (; j < n && SameKey(ordered[j].Y, first.Y); ++j) {
-            AppendBlanks(line.Text, BlanksBetween(ordered[j - 1], ordered[j]), budget);
+            AppendBlanks(line.Text, BlanksBetween(ordered[j - 1], ordered[j], reach), budget);
             AppendPieceText(line.Text, ordered[j].Text, ordered[j].Adjustments, budget);
+            extend(ordered[j]);
         }
         // Empty lines for the distance from the previous line (from the top for the first).
         const double distance = i == 0 ? first.Y : first.Y - ordered[i - 1].Y;

@@ -6,18 +6,27 @@
 //
 //   - Order: by y ascending, pieces of exactly the same y by x ascending;
 //     equal keys keep their content order (a stable sort).
+//   - Raised and lowered text joins its line: a run of pieces of one y
+//     (a superscript, the A and E of the TeX logo, a raised accent) whose
+//     baseline lies within half an em of a run with more characters and a
+//     font at least as large is moved onto that run's baseline (the run
+//     with the most characters among those that qualify). Pieces whose em
+//     size is not known stay on their own y.
 //   - A line is the run of pieces of one y. It starts with Round(x / 7)
 //     blanks; before each further piece come Round((x - (xprev + 7 *
 //     lengthprev)) / 7) blanks when that is positive, lengthprev counted in
-//     characters (code points). When the previous piece's real extent is
-//     known, the grid does not decide alone whether two pieces are one
-//     word: a piece starting less than a tenth of an em after the previous
-//     one ends (or before) follows it without a blank, and one starting
+//     characters (code points). When the real extent of the line's pieces
+//     so far is known, the grid does not decide alone whether two pieces
+//     are one word: a piece starting less than a tenth of an em after the
+//     furthest end reached so far (or before it: a string placed by its own
+//     positioning inside a word) follows without a blank, and one starting
 //     further away gets at least one blank.
 //   - Before a line come Round(y / 14) empty lines for the first line of the
 //     page, else Round((y - yprev) / 14), yprev being the previous line's y.
-//   - A piece's own text gets blanks for its TJ adjustments: the number after
-//     a character gives Round(|a| / 25) div 7 blanks before the next one.
+//   - A piece's own text gets blanks for its TJ adjustments: a number after
+//     a character that moves the next one right (a negative number) gives
+//     Round(|a| / 25) div 7 blanks before it; one that moves it back (a
+//     kern, an accent's return) gives none.
 //
 // Round goes to the nearest integer, halves to the even neighbour. Lines are
 // UTF-8 text.
@@ -40,6 +49,9 @@ inline constexpr double kAdjustmentUnit = 25.0;
 inline constexpr long long kAdjustmentUnitsPerBlank = 7;
 // The least gap, in ems, between two strings of a line that are two words.
 inline constexpr double kWordGapEms = 0.1;
+// How far, in ems of its line, a raised or lowered run may lie from the
+// line's baseline and still join it.
+inline constexpr double kLineJoinEms = 0.5;
 
 // What one page's layout may produce: distances from hostile coordinates
 // cannot turn into billions of blanks or empty lines (ELimitExceeded).
@@ -55,8 +67,8 @@ std::size_t CountCodePoints(std::u16string_view text);
 
 // A piece's text as UTF-8 with blanks for its adjustments: adjustments[k]
 // (k from 1) follows the character whose last UTF-16 unit is the k-th; an
-// index beyond the array reads as 0, entry 0 is never read. Lone
-// surrogates become U+FFFD.
+// index beyond the array reads as 0, entry 0 is never read; only negative
+// numbers make blanks. Lone surrogates become U+FFFD.
 std::string BuildPieceText(std::u16string_view text, std::span<const double> adjustments);
 
 // Plain text spells out the Latin ligatures U+FB00 to U+FB06 ("ﬁ" -> "fi"),
@@ -97,11 +109,18 @@ struct TzpTextPiece {
     double EmHeight = 0;
 };
 
-// The blanks between two pieces of a line (the rule above).
-double BlanksBetween(const TzpTextPiece& previous, const TzpTextPiece& next);
+// The blanks between two pieces of a line (the rule above); reach is where
+// the line's pieces so far end, as far as their extents are known (the
+// previous piece's end when that is all there is).
+struct TzpLineReach {
+    double End = 0;
+    double EmHeight = 0;  // of the piece that reaches furthest; 0: not known
+};
+double BlanksBetween(const TzpTextPiece& previous, const TzpTextPiece& next, const TzpLineReach& reach);
 
 // Sorts by Y, then X; pieces with equal keys keep their order. A NaN
-// coordinate sorts after every number.
+// coordinate sorts after every number. Raised and lowered runs are moved
+// onto the baseline of their line first (their Y changes).
 void OrderTextPieces(std::vector<TzpTextPiece>& pieces);
 
 struct TzpLayoutLine {

@@ -76,15 +76,30 @@ TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool 
 }
 
 TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,
-                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes) {
+                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes, bool textSpans) {
     TzpTextRun run;
     run.GlyphIndices = font.GlyphIds && !drawBytes;
     const bool byCode = run.GlyphIndices || (font.DrawCodes && !drawBytes);
     const bool glyphMode = mode == TzpShowMode::smGlyphs;
     if (glyphMode) run.Lead = -text.LeadingAdjust() / 1000 * emSize;
     run.Advance = run.Lead;
+    // The spans follow the PDF's own placing, TJ numbers included, in
+    // either mode.
+    double position = -text.LeadingAdjust() / 1000 * emSize;
+    if (textSpans) {
+        run.TextSpans.assign(text.Text.size(), TzpTextSpan{static_cast<float>(position), 0});
+        run.TextAdvance = position;
+    }
     std::u16string drawn;
     for (const TzpShownGlyph& glyph : text.Glyphs) {
+        if (textSpans) {
+            const TzpTextSpan span{static_cast<float>(position), static_cast<float>(glyph.Width / 1000.0 * emSize)};
+            const std::size_t end = std::min<std::size_t>(std::size_t{glyph.TextStart} + glyph.TextLength, text.Text.size());
+            for (std::size_t i = glyph.TextStart; i < end; ++i) run.TextSpans[i] = span;
+            position += (glyph.Width - glyph.AdjustAfter) / 1000 * emSize + spacing.CharSpacing +
+                        (glyph.WordSpace ? spacing.WordSpacing : 0.0);
+            run.TextAdvance = position;
+        }
         double width = glyph.Width;
         // A font drawn from its program has true widths: a zero is a mark
         // that does not advance (an accent, a negation slash).

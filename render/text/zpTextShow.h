@@ -49,6 +49,14 @@ struct TzpTextRun {
     std::vector<std::u16string> Unicode;
     // Text holds glyph indices of the font's registered program.
     bool GlyphIndices = false;
+    // With textSpans asked for: where the glyph of each UTF-16 unit of the
+    // decoded text starts, from the text position, and its width (the
+    // characters of one glyph share them). Text extraction places accents
+    // by them.
+    std::vector<TzpTextSpan> TextSpans;
+    // With textSpans: how far the PDF moves the text position past the
+    // string, TJ numbers included also where the run is drawn as a whole.
+    double TextAdvance = 0;
 };
 
 enum class TzpShowMode : std::uint8_t { smRun, smGlyphs };
@@ -66,7 +74,8 @@ TzpShowMode ChooseShowMode(TzpContentOp op, const TzpTextSpacing& spacing, bool 
 // several characters shares its advance between them; a glyph drawn as
 // nothing passes its advance on.
 TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, double emSize,
-                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes = false);
+                     const TzpTextSpacing& spacing, TzpShowMode mode, bool drawBytes = false,
+                     bool textSpans = false);
 
 // ---- Faces that lack the characters ----
 // A face (with the faces it falls back on) that cannot draw most of a

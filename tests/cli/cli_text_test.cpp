@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/zpTextConversion.h"
+#include "base/zpPDFLimits.h"
 #include "render/text/zpTextExtraction.h"
 #include "tests/test_support.h"
 
@@ -27,8 +28,8 @@ std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
 
 CliRun Convert(const std::string& args) { return test::Tolvane("convert " + args); }
 
-// Three pages; the content of page `failing` (0: none) uses Q without q.
-std::string ThreePages(int failing = 0) {
+// Three pages; the content of page `failing` (0: none) ends with `failure`.
+std::string ThreePages(int failing = 0, const std::string& failure = "") {
     test::PdfBuilder pdf;
     pdf.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     pdf.Object(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] /Count 3 /MediaBox [0 0 200 100] "
@@ -36,11 +37,18 @@ std::string ThreePages(int failing = 0) {
     for (int page = 1; page <= 3; ++page) {
         pdf.Object(2 + page, "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(5 + page) + " 0 R >>");
         std::string content = "BT /F1 10 Tf 0 100 Td (Page " + std::to_string(page) + ") Tj ET";
-        if (page == failing) content += " Q";
+        if (page == failing) content += failure;
         pdf.Stream(5 + page, "", content);
     }
     pdf.Object(9, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     return pdf.Build();
+}
+
+// Content beyond a limit against hostile input: q nested too deep.
+std::string TooDeep() {
+    std::string content;
+    for (int i = 0; i <= kMaxGraphicsStateDepth; ++i) content += " q";
+    return content;
 }
 
 std::string NoPages() {
@@ -134,7 +142,7 @@ TEST_F(CliText, PagesWithFormsAndImagesNeedNoDrawing) {
     const std::string input = Write("forms.pdf", pdf.Build());
     const CliRun run = Convert(input + " --to text --quiet");
     ASSERT_EQ(run.status, 0) << run.output;
-    EXPECT_EQ(Read("forms.txt"), "Before\n\n\nAfter\n");
+    EXPECT_EQ(Read("forms.txt"), "Before\n\nIn the form\n\nAfter\n");
 }
 
 TEST_F(CliText, OutputBaseAndPageSelection) {
@@ -154,12 +162,28 @@ TEST_F(CliText, DocumentWithoutPagesGivesAnEmptyFile) {
     EXPECT_EQ(Read("empty.txt"), "");
 }
 
+// A content error costs its operator: the file is written, the error told
+// as a warning (unless --quiet).
+TEST_F(CliText, ContentErrorsAreWarningsAndTheFileIsWritten) {
+    const std::string input = Write("extra-q.pdf", ThreePages(2, " Q"));
+    CliRun run = Convert(input + " --to text");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("tolvane: warning: Page 2: an operator is passed over: Content stream: Q without a "
+                              "saved state"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(Read("extra-q.txt"), "Page 1\nPage 2\nPage 3\n");
+    run = Convert(input + " --to text --quiet");
+    ASSERT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output, "");
+}
+
 TEST_F(CliText, FailuresLeaveNothingUnderTheFinalName) {
-    const std::string failing = Write("broken.pdf", ThreePages(2));
-    // A page whose content fails ends the conversion; no file appears.
+    const std::string failing = Write("broken.pdf", ThreePages(2, TooDeep()));
+    // A page beyond a limit ends the conversion; no file appears.
     CliRun run = Convert(failing + " --to text");
     EXPECT_EQ(run.status, 1) << run.output;
-    EXPECT_NE(run.output.find("Q without a saved state"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("saved graphics states"), std::string::npos) << run.output;
     EXPECT_EQ(Files(), (std::vector<std::string>{"broken.pdf"}));
 
     // A file of that name from before is left as it was.
@@ -195,7 +219,7 @@ TEST_F(CliText, StatusTextsAndGauge) {
          {1, 2, 3, 0},
          false},
         {NoPages(), {"Ready"}, {0}, false},
-        {ThreePages(2), {"Extracting page 1 of 3", "Extracting page 2 of 3"}, {1, 2}, true},
+        {ThreePages(2, TooDeep()), {"Extracting page 1 of 3", "Extracting page 2 of 3"}, {1, 2}, true},
     };
     for (const Case& c : cases) {
         auto doc = test::LoadPdf(c.Pdf);

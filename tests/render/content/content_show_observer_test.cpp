@@ -31,7 +31,12 @@ public:
         Shows.push_back({shown.Op, std::string(shown.Operand), std::move(shown.Text), std::move(shown.TJAdjust),
                          shown.Advance, shown.LineTransform[5], spacing.CharSpacing, spacing.WordSpacing});
     }
+    void FormBegins(const TzpPDFContentStreamParser&, const TzpPDFContentStreamParser&) override {
+        Forms.push_back("begins");
+    }
+    void FormEnds(const TzpPDFContentStreamParser&) override { Forms.push_back("ends"); }
     std::vector<TzpSeenShow> Shows;
+    std::vector<std::string> Forms;
 };
 
 TEST(ContentShowObserver, EveryShowIsToldAfterItsOperatorDidItsWork) {
@@ -88,7 +93,9 @@ TEST(ContentShowObserver, AQuoteWithoutItsOperandsStaysAnOperand) {
     EXPECT_TRUE(observer.Shows.empty());
 }
 
-TEST(ContentShowObserver, FormsRunByDoAreNotObserved) {
+// The text of forms is text of the page: a form run by an observed stream
+// is observed too, between FormBegins and FormEnds.
+TEST(ContentShowObserver, FormsRunByDoAreObservedToo) {
     const std::string form = "BT 0 700 Td (Form) Tj ET";
     auto doc = OnePage("", "/MediaBox [0 0 612 792] /Resources << /XObject << /X 5 0 R >> >>",
                        {{5, "<< /Type /XObject /Subtype /Form /Length " + std::to_string(form.size()) +
@@ -96,8 +103,10 @@ TEST(ContentShowObserver, FormsRunByDoAreNotObserved) {
     TzpRecordingObserver observer;
     const auto run = RunContent(*doc, "/X Do BT (Page) Tj ET", &observer);
     ASSERT_EQ(run.Error, "");
-    ASSERT_EQ(observer.Shows.size(), 1u);
-    EXPECT_EQ(observer.Shows[0].Text, u"Page");
+    ASSERT_EQ(observer.Shows.size(), 2u);
+    EXPECT_EQ(observer.Shows[0].Text, u"Form");
+    EXPECT_EQ(observer.Shows[1].Text, u"Page");
+    EXPECT_EQ(observer.Forms, (std::vector<std::string>{"begins", "ends"}));
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ std::vector<std::string> PageLines(const std::string& content, const std::string
     return Texts(ExtractPageText(*doc, 1));
 }
 
-TEST(TextExtraction, ShowsAreRecordedAtTheStartOfTheirTextLine) {
+TEST(TextExtraction, ShowsAreRecordedWhereTheirStringStarts) {
     struct Case {
         const char* Name;
         std::string Content;
@@ -68,8 +68,18 @@ TEST(TextExtraction, ShowsAreRecordedAtTheStartOfTheirTextLine) {
     sevenEmpty.push_back(Blanks(10) + "Hello");
     const Case cases[] = {
         {"x 72 and 100 points from the top", "BT /F1 12 Tf 72 692 Td (Hello) Tj ET", sevenEmpty},
-        {"two Tj without positioning share one place", "BT /F1 12 Tf 0 792 Td (Hello) Tj (World) Tj ET",
+        {"two Tj without positioning follow one another", "BT /F1 12 Tf 0 792 Td (Hello) Tj (World) Tj ET",
          {"HelloWorld"}},
+        // gropdf moves each string from the start of its line; one shown
+        // after them is placed after them, not at the line's start.
+        {"a string after others starts where they end",
+         "BT /F1 12 Tf 0 792 Td (the ) Tj (gr) Tj 30.684 0 Td (off) Tj ET", {"the groff"}},
+        {"a TJ number after the last glyph is room before the next string",
+         "BT /F1 12 Tf 0 792 Td [(the) -300] TJ (groff) Tj ET", {"the groff"}},
+        // Letter-spaced text (Tc) with TJ numbers taking the spacing back:
+        // the room the glyphs leave decides the blanks.
+        {"character spacing that is not taken back is a blank",
+         "BT /F1 10 Tf 0 792 Td 3 Tc [(1D) 500 (e) 500 (s)] TJ ET", {"1 Des"}},
         {"Td moves from the start of the line", "BT /F1 12 Tf 0 792 Td (Hello) Tj 70 0 Td (World) Tj ET",
          {"Hello" + Blanks(5) + "World"}},
         {"a large TJ number is a blank", "BT /F1 12 Tf 0 792 Td [(AB) -200 (C)] TJ ET", {"AB C"}},
@@ -99,6 +109,27 @@ TEST(TextExtraction, ShowsAreRecordedAtTheStartOfTheirTextLine) {
          {"CANADA"}},
     };
     for (const Case& c : cases) EXPECT_EQ(PageLines(c.Content), c.Expected) << c.Name;
+}
+
+// A literal string through /Differences over WinAnsi in a font with
+// /Widths is drawn as a whole, without its TJ numbers; the text position
+// still moves by them, so the next string starts where the PDF puts it.
+TEST(TextExtraction, TJNumbersOfAStringDrawnAsAWholeMoveTheNextOne) {
+    PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 612 792] /Resources << /Font << /FW 10 0 R >> >> "
+                                        "/Contents 4 0 R");
+    b.Stream(4, "", "BT /FW 10 Tf 0 792 Td [(the) -3000 (end)] TJ (groff) Tj ET");
+    std::string widths;
+    for (int code = 32; code <= 126; ++code) widths += " 500";
+    b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 32 /LastChar 126 /Widths [" +
+                     widths + "] /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [1 /dotlessi] >> >>");
+    auto doc = LoadPdf(b.Build());
+    ASSERT_TRUE(doc->IsLoaded());
+    const TzpPDFPageElementList elements = TzpTextExtractor(*doc).BuildPageElements(1);
+    ASSERT_EQ(elements.Count(), 2u);
+    // "the", 30 points of TJ number, "end": 15 + 30 + 15 points.
+    EXPECT_NEAR(elements.Item(0).FAdvance, 60, 1e-3);
+    EXPECT_NEAR(elements.Item(1).FX, 60, 1e-3);
+    EXPECT_EQ(Texts(ExtractPageText(*doc, 1)), (std::vector<std::string>{"the" + Blanks(17) + "endgroff"}));
 }
 
 TEST(TextExtraction, LigaturesAreSpelledOutAndCountedByLetters) {
@@ -144,9 +175,30 @@ TEST(TextExtraction, FontsAreReadByNameWhileExtracting) {
     EXPECT_NE(doc->FontResources().EmbeddedFonts(), nullptr);
 }
 
-TEST(TextExtraction, TextOfFormXObjectsIsLeftOut) {
-    EXPECT_EQ(PageLines("BT /F1 12 Tf 0 792 Td (Page) Tj ET /X1 Do", "BT /F1 12 Tf 0 700 Td (Form) Tj ET"),
-              (std::vector<std::string>{"Page"}));
+// Text drawn by forms, nested ones too, is text of the page, placed by the
+// forms' matrices; a form that invokes itself is run once.
+TEST(TextExtraction, TextOfFormXObjectsIsTextOfThePage) {
+    PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 612 792] /Resources << /Font << /F1 10 0 R >> "
+                                        "/XObject << /X1 20 0 R >> >> /Contents 4 0 R");
+    b.Stream(4, "", "BT /F1 12 Tf 0 792 Td (Page) Tj ET /X1 Do BT /F1 12 Tf 0 708 Td (After) Tj ET");
+    b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+    const std::string fonts = "/Font << /F1 10 0 R >>";
+    b.Stream(20, "/Subtype /Form /BBox [0 0 612 792] /Matrix [1 0 0 1 70 -28] /Resources << " + fonts +
+                     " /XObject << /X2 21 0 R >> >>",
+             "BT /F1 12 Tf 0 792 Td (Outer) Tj ET /X2 Do");
+    // Twice the size and 28 points lower again, inside the first form; its
+    // Do of the first form is refused (that form is running).
+    b.Stream(21, "/Subtype /Form /BBox [0 0 612 792] /Matrix [2 0 0 2 0 -28] /Resources << " + fonts +
+                     " /XObject << /X1 20 0 R >> >>",
+             "BT /F1 12 Tf 0 396 Td (Inner) Tj ET /X1 Do");
+    auto doc = LoadPdf(b.Build());
+    ASSERT_TRUE(doc->IsLoaded());
+    const TzpPageText lines = ExtractPageText(*doc, 1);
+    // From the top: Page at 0, Outer at 28, Inner at 792 - (2 * 396 - 28 - 28) = 56, After at 84.
+    EXPECT_EQ(Texts(lines), (std::vector<std::string>{"Page", "", "", Blanks(10) + "Outer", "", "",
+                                                      Blanks(10) + "Inner", "", "", "After"}));
+    ASSERT_NE(lines[6].Element, nullptr);
+    EXPECT_EQ(lines[6].Element->FEmHeight, 24);  // 12 points under a form scaled twice
 }
 
 TEST(TextExtraction, ElementsCarryTheStateOfTheirShow) {
@@ -238,30 +290,85 @@ TEST(TextExtraction, EachTextLineCarriesACopyOfItsFirstElement) {
     EXPECT_TRUE(lines[4].Element->FTextFont->Bold());
 }
 
-TEST(TextExtraction, ContentErrorsReachTheCaller) {
-    struct Case {
-        std::string Content;
-        std::string Message;
-    };
-    const Case cases[] = {
-        {"BT /F1 12 Tf (x) Tj ET Q", "Q without a saved state"},
-        {"BT /F1 12 Tf Tj ET", "too few operands for the operator Tj"},
-        {"BT /F1 12 Tf ' ET", "too few operands for the operator '"},
-        {"BT /F1 12 Tf 1 x (s) \" ET", "'x' is not a valid floating point value"},
-    };
-    for (const Case& c : cases) {
-        auto doc = PageDoc(c.Content);
-        try {
-            ExtractPageText(*doc, 1);
-            ADD_FAILURE() << c.Content << ": no error";
-        } catch (const Exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.Content << ": " << e.what();
+// The words of a page, in order.
+std::vector<std::string> Words(const TzpPageText& lines) {
+    std::vector<std::string> words;
+    for (const TzpTextLine& line : lines) {
+        std::size_t pos = 0;
+        while ((pos = line.Text.find_first_not_of(' ', pos)) != std::string::npos) {
+            const std::size_t end = std::min(line.Text.find(' ', pos), line.Text.size());
+            words.push_back(line.Text.substr(pos, end - pos));
+            pos = end;
         }
     }
-    auto doc = PageDoc("");
-    EXPECT_THROW(ExtractPageText(*doc, 0), EInvalidPageError);
-    EXPECT_THROW(ExtractPageText(*doc, 2), EInvalidPageError);
-    EXPECT_TRUE(ExtractPageText(*doc, 1).empty());
+    return words;
+}
+
+// A content error costs only its operator, or the stream that cannot be
+// decoded (a part of /Contents, a form): the rest of the page is extracted
+// and the error told as a warning, once a page.
+TEST(TextExtraction, ContentErrorsCostTheirOperatorOrStream) {
+    const std::string one = "BT /F1 12 Tf 0 792 Td (one) Tj ET ";
+    const std::string two = " BT /F1 12 Tf 0 764 Td (two) Tj ET";
+    const std::string three = " BT /F1 12 Tf 0 736 Td (three) Tj ET";
+    struct Case {
+        const char* Name;
+        std::string Content;        // the middle part of /Contents, between one and three
+        std::string ContentFilter;  // its /Filter entry
+        std::string FormFilter;     // /X1 Do in the middle part runs a form showing "form"
+        std::string Warning;
+        std::vector<std::string> Words;
+    };
+    const std::string damagedZlib = "x\x9c\xff\xff\xff\xff";  // a zlib header, then no sound block
+    const Case cases[] = {
+        {"Q without q", "Q" + two, "", "", "Content stream: Q without a saved state", {"one", "two", "three"}},
+        {"Q twice after q", "q Q Q" + two, "", "", "Q without a saved state", {"one", "two", "three"}},
+        {"show without its operand", "BT /F1 12 Tf Tj ET" + two, "", "", "too few operands for the operator Tj",
+         {"one", "two", "three"}},
+        {"colour without operands", "/DeviceRGB cs sc" + two, "", "", "an operator lacks operands", {"one", "two", "three"}},
+        {"malformed number", "BT 0.1.2 0 Td ET" + two, "", "", "'0.1.2' is not a valid floating point value",
+         {"one", "two", "three"}},
+        {"unknown filter on one stream", two, "/Filter /NoSuchDecode", "", "Unsupported filter (/NoSuchDecode)",
+         {"one", "three"}},
+        {"damaged zlib stream", damagedZlib, "/Filter /FlateDecode", "", "a content stream is left out",
+         {"one", "three"}},
+        {"form with an unknown filter", "/X1 Do" + two, "", "/Filter /NoSuchDecode", "Unsupported filter",
+         {"one", "two", "three"}},
+        {"sound content", "/X1 Do" + two, "", "", "", {"one", "form", "two", "three"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 612 792] /Resources << /Font << /F1 10 0 R >> "
+                                            "/XObject << /X1 20 0 R >> >> /Contents [4 0 R 5 0 R 6 0 R]");
+        b.Stream(4, "", one);
+        b.Stream(5, c.ContentFilter, c.Content);
+        b.Stream(6, "", three);
+        b.Object(10, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
+        b.Stream(20, "/Subtype /Form /BBox [0 0 612 792] /Resources << /Font << /F1 10 0 R >> >> " + c.FormFilter,
+                 "BT /F1 12 Tf 0 778 Td (form) Tj ET");
+        std::vector<std::string> warnings;
+        auto doc = LoadPdf(b.Build(), &warnings);
+        ASSERT_TRUE(doc->IsLoaded());
+        EXPECT_EQ(Words(ExtractPageText(*doc, 1)), c.Words);
+        if (c.Warning.empty()) {
+            EXPECT_TRUE(warnings.empty());
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u) << (warnings.empty() ? "" : warnings[0]);
+        EXPECT_EQ(warnings[0].rfind("Page 1: ", 0), 0u) << warnings[0];
+        EXPECT_NE(warnings[0].find(c.Warning), std::string::npos) << warnings[0];
+    }
+
+    // The same error many times over is told once a page.
+    std::vector<std::string> warnings;
+    auto repeated = PageDoc("Q Q Q BT 0 792 Td (x) Tj ET Q");
+    repeated->OnWarning = [&warnings](TzpCustomPDFDocument&, const std::string& w) { warnings.push_back(w); };
+    EXPECT_EQ(Texts(ExtractPageText(*repeated, 1)), (std::vector<std::string>{"x"}));
+    EXPECT_EQ(warnings.size(), 1u);
+
+    // Pages outside the document are still an error of the caller.
+    EXPECT_THROW(ExtractPageText(*repeated, 0), EInvalidPageError);
+    EXPECT_THROW(ExtractPageText(*repeated, 2), EInvalidPageError);
 }
 
 TEST(TextExtraction, PageWithoutContentsGivesNoLines) {

@@ -59,7 +59,8 @@ TEST(TextLayout, PieceTextGetsBlanksForLargeAdjustments) {
     const Case cases[] = {
         {u"ABC", {0, 0, -200, 0}, "AB C"},     // |-200| / 25 = 8, 8 div 7 = 1
         {u"ABC", {0, 0, -150, 0}, "ABC"},      // 6 units: no blank
-        {u"ABC", {0, 0, 200, 0}, "AB C"},      // the sign does not matter
+        {u"ABC", {0, 0, 200, 0}, "ABC"},       // a number that moves the next character back: never a blank
+        {u"ABC", {0, 0, 1000, 0}, "ABC"},
         {u"AB", {0, -162.5}, "AB"},            // after the last character: never read
         {u"AB", {0, -162.5, 0}, "AB"},         // 6.5 rounds to 6
         {u"AB", {0, -162.6, 0}, "A B"},        // 6.504 rounds to 7
@@ -149,8 +150,53 @@ TEST(TextLayout, RealExtentsTellWordsFromPiecesOfOneWord) {
          {{72, 0, u"Hello", {}, 27.3, 12}, {150, 0, u"World", {}, 29.3, 12}}, Blanks(10) + "Hello" + Blanks(6) + "World"},
         {"a string shown where the last began follows it",
          {{0, 0, u"Hello", {}, 27.3, 12}, {0, 0, u"World", {}, 29.3, 12}}, "HelloWorld"},
+        // A string placed by its own positioning inside a word (an accent
+        // over the "o") ends before the word does: what follows is measured
+        // from the word's end, not the accent's.
+        {"a string inside a word does not split it",
+         {{0, 0, u"bro", {}, 14, 10}, {10, 0, u"`", {}, 3, 10}, {14, 0, u"wn", {}, 12, 10}}, "bro`wn"},
+        {"nor does one over its first letter",
+         {{0, 0, u"q", {}, 5, 10}, {1, 0, u"`", {}, 3, 10}, {5, 0, u"uick", {}, 20, 10}}, "q`uick"},
+        {"a word after it still gets its blank",
+         {{0, 0, u"bro", {}, 14, 10}, {10, 0, u"`", {}, 3, 10}, {17, 0, u"wn", {}, 12, 10}}, "bro` wn"},
+        {"a piece of unknown extent ends the reach",
+         {{0, 0, u"long", {}, 40, 10}, {10, 0, u"x"}, {30, 0, u"y", {}, 5, 10}}, "longx  y"},
     };
     for (const Case& c : cases) EXPECT_EQ(Lines(c.Pieces), std::vector<std::string>{c.Expected}) << c.Name;
+}
+
+TEST(TextLayout, RaisedAndLoweredTextJoinsItsLine) {
+    struct Case {
+        const char* Name;
+        std::vector<Piece> Pieces;
+        std::vector<std::string> Expected;
+    };
+    const Case cases[] = {
+        // TeX's logo: a smaller A raised, an E lowered by half an ex.
+        {"the pieces of the LaTeX logo",
+         {{0, 100, u"L", {}, 6, 10}, {4, 97.9, u"A", {}, 5, 7.5}, {8, 100, u"T", {}, 6, 10},
+          {13.5, 102.2, u"E", {}, 6, 10}, {19, 100, u"X is a typesetter", {}, 80, 10}},
+         {"LATEX is a typesetter"}},
+        {"a footnote mark", {{0, 100, u"word", {}, 20, 10}, {20.5, 96.5, u"1", {}, 3.5, 7}}, {"word1"}},
+        {"a subscript", {{0, 100, u"H", {}, 7, 10}, {7.2, 102, u"2", {}, 3.5, 7}, {10.8, 100, u"O", {}, 7, 10}},
+         {"H2O"}},
+        // Lines of a paragraph stay apart, and a drop cap does not pull in
+        // the lines beside it (its line has fewer characters).
+        {"lines 12 points apart", {{0, 100, u"one", {}, 15, 10}, {0, 112, u"two", {}, 15, 10}}, {"one", "two"}},
+        {"a drop cap",
+         {{0, 100, u"nce upon", {}, 40, 10}, {0, 112, u"a time there", {}, 60, 10}, {-30, 110, u"O", {}, 30, 30}},
+         {"nce upon", "O", "a time there"}},
+        {"a run of as many characters", {{0, 100, u"ab", {}, 10, 10}, {20, 103, u"cd", {}, 10, 10}},
+         {"ab", "   cd"}},
+        {"em size not known", {{0, 100, u"ab"}, {20, 103, u"c"}}, {"ab", "   c"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> lines = Lines(c.Pieces);
+        // Empty lines above stand for the distance from the top; not the point here.
+        while (!lines.empty() && lines.front().empty()) lines.erase(lines.begin());
+        std::erase_if(lines, [](const std::string& line) { return line.empty(); });
+        EXPECT_EQ(lines, c.Expected) << c.Name;
+    }
 }
 
 TEST(TextLayout, EqualPositionsKeepContentOrder) {

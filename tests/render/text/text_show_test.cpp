@@ -402,6 +402,27 @@ TEST(TextShowRun, SpacingApplies) {
     EXPECT_EQ(PlaceText(PlainFont(), text, 10, spacing, TzpShowMode::smRun).Advances, (std::vector<double>{6, 3.5, 7}));
 }
 
+// The places text extraction reads are the PDF's own, TJ numbers and
+// spacing included, whichever way the string is drawn.
+TEST(TextShowRun, TextSpansFollowThePdfInEitherMode) {
+    TzpDecodedText text;
+    text.Text = u"fiA B";  // a ligature's letters share its glyph
+    text.Glyphs = {Glyph(1, 0, 2, 500), Glyph(65, 2, 1, 600, -300), Glyph(32, 3, 1, 250), Glyph(66, 4, 1, 0)};
+    text.TJAdjust = {-100, 0, 0, -300, 0, 0};
+    const TzpTextSpacing spacing{1, 3, 0, 0};
+    const std::vector<std::pair<float, float>> expected{{1, 5}, {1, 5}, {7, 6}, {17, 2.5}, {23.5, 0}};
+    for (const TzpShowMode mode : {TzpShowMode::smRun, TzpShowMode::smGlyphs}) {
+        const TzpTextRun run = PlaceText(PlainFont(), text, 10, spacing, mode, false, true);
+        ASSERT_EQ(run.TextSpans.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(run.TextSpans[i].Start, expected[i].first, 1e-5) << i;
+            EXPECT_NEAR(run.TextSpans[i].Width, expected[i].second, 1e-5) << i;
+        }
+        EXPECT_NEAR(run.TextAdvance, 24.5, 1e-9);
+    }
+    EXPECT_TRUE(PlaceText(PlainFont(), text, 10, spacing, TzpShowMode::smRun).TextSpans.empty());
+}
+
 TEST(TextShowRun, ShowModeFollowsOperatorSpacingAndWidths) {
     using enum TzpContentOp;
     const TzpTextSpacing none{}, tc{0.5, 0, 0, 0}, tw{0, 1, 0, 0};
