@@ -67,6 +67,9 @@ TOLVANE_EXCEPTION(EUnexpectedError, EPDFException);
 // A limit that stops hostile input (nesting depth, reference chains, decoded
 // size, object numbers); the message names the limit.
 TOLVANE_EXCEPTION(ELimitExceeded, EPDFException);
+// An object nested deeper than the parser goes: the object is lost, the
+// rest of the file can still be read.
+TOLVANE_EXCEPTION(ENestingTooDeep, ELimitExceeded);
 
 #undef TOLVANE_EXCEPTION
 

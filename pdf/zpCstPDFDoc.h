@@ -139,8 +139,6 @@ public:
     std::int64_t LookupOffset(std::int32_t objectNumber) const;
 
 protected:
-    // Tells OnWarning of a problem the document goes on past.
-    void Warning(const std::string& text);
     virtual void ClearDocument();
     virtual void InitDocument();
 
@@ -172,7 +170,11 @@ private:
     void SetXRefStmItem(std::int64_t number, const TzpXRefStmItem& item);
     std::unique_ptr<TzpPDFIndirectObject> ReadIndirectObjectAt();
     std::unique_ptr<TzpPDFIndirectObject> ReadObjectAtOffset(std::int64_t offset);
+    // The object the cross-reference lists under number, rebuilding the
+    // cross-reference when it is not there; null for an object nested too
+    // deep to parse (with a warning).
     std::unique_ptr<TzpPDFIndirectObject> ReadObjectByNumber(std::int32_t number);
+    std::unique_ptr<TzpPDFIndirectObject> ReadListedObject(std::int32_t number);
     // The stored object (use counted) or the object read from the file.
     TzpPDFIndirectObject* FindStored(std::int32_t number, std::int32_t generation);
     TzpPDFIndirectObject* LoadIntoStore(const TzpPDFIndirectReference& reference);

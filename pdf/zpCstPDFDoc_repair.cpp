@@ -168,6 +168,17 @@ bool TzpCustomPDFDocument::RebuildXRef(const std::string& reason) {
 }
 
 std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadObjectByNumber(std::int32_t number) {
+    try {
+        return ReadListedObject(number);
+    } catch (const ENestingTooDeep& e) {
+        // The parser stopped inside the object: it reads as null, as a
+        // missing object does, and the rest of the file is still read.
+        Warning("Object " + std::to_string(number) + " skipped: " + e.what());
+        return nullptr;
+    }
+}
+
+std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadListedObject(std::int32_t number) {
     const std::int64_t offset = LookupOffset(number);
     if (FRebuilt || !FReader) return ReadObjectAtOffset(offset);
     std::string fault;

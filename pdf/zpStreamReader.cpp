@@ -50,7 +50,7 @@ public:
     explicit DepthGuard(int& depth) : FDepth(depth) {
         if (++FDepth > kMaxNestingDepth) {
             --FDepth;
-            throw ELimitExceeded(LimitMessage("object nesting depth", kMaxNestingDepth));
+            throw ENestingTooDeep(LimitMessage("object nesting depth", kMaxNestingDepth));
         }
     }
     ~DepthGuard() { --FDepth; }

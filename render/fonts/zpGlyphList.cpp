@@ -112,6 +112,13 @@ std::string_view TzpGlyphList::FindGlyphName(std::string_view name) const {
 std::u16string TzpGlyphList::ComponentToUnicode(std::string_view name) const {
     if (name.empty()) return {};
     if (const std::string_view values = FindGlyphName(name); !values.empty()) return ValuesToUnicode(values);
+    // Names of TeX's symbol fonts that the list does not hold.
+    static constexpr std::pair<std::string_view, char16_t> kTeXNames[] = {
+        {"angbracketleft", u'\u27E8'},
+        {"angbracketright", u'\u27E9'},
+    };
+    for (const auto& [texName, c] : kTeXNames)
+        if (name == texName) return std::u16string(1, c);
     // uniXXXX, uniXXXXYYYY...: BMP characters in groups of four digits.
     if (name.size() >= 7 && name.starts_with("uni") && (name.size() - 3) % 4 == 0) {
         std::u16string out;

@@ -81,7 +81,9 @@ TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, do
     run.GlyphIndices = font.GlyphIds && !drawBytes;
     const bool byCode = run.GlyphIndices || (font.DrawCodes && !drawBytes);
     const bool glyphMode = mode == TzpShowMode::smGlyphs;
-    if (glyphMode) run.Lead = -text.LeadingAdjust() / 1000 * emSize;
+    // TJ numbers move the glyphs in either mode: a run drawn as a whole
+    // still has its words apart where the numbers set them apart.
+    run.Lead = -text.LeadingAdjust() / 1000 * emSize;
     run.Advance = run.Lead;
     // The spans follow the PDF's own placing, TJ numbers included, in
     // either mode.
@@ -104,8 +106,7 @@ TzpTextRun PlaceText(const TzpSelectedFont& font, const TzpDecodedText& text, do
         // A font drawn from its program has true widths: a zero is a mark
         // that does not advance (an accent, a negation slash).
         if (glyphMode && width == 0 && !run.GlyphIndices) width = kZeroWidthAdvance;
-        const double adjust = glyphMode ? glyph.AdjustAfter : 0;
-        double advance = (width - adjust) / 1000 * emSize + spacing.CharSpacing;
+        double advance = (width - glyph.AdjustAfter) / 1000 * emSize + spacing.CharSpacing;
         if (glyph.WordSpace) advance += spacing.WordSpacing;
         run.Advance += advance;
 

@@ -165,9 +165,17 @@ std::vector<HostileCase> Cases() {
                      Outcome::LimitExceeded});
 
     // Nesting and reference chains.
+    // A page nested too deep is lost with a warning, as an unreadable page is.
     cases.push_back({"deep_nesting_in_page",
                      [] { return test::OnePageBuilder("/X " + std::string(100000, '[') + std::string(100000, ']')).Build(); },
-                     Outcome::LimitExceeded});
+                     Outcome::Loads, 0});
+    // An object nested too deep is lost, not the document (as other readers do).
+    cases.push_back({"deep_nesting_in_unused_object", [] {
+                         PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 10 10] /PieceInfo 5 0 R");
+                         b.Object(5, std::string(100000, '[') + std::string(100000, ']'));
+                         return b.Build();
+                     },
+                     Outcome::Loads, 1});
     cases.push_back({"reference_loop_as_contents", [] {
                          PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 10 10] /Contents 4 0 R /Rotate 4 0 R");
                          b.Object(4, "5 0 R");

@@ -35,10 +35,18 @@ TEST(PagePipeline, AFailedEncodingComesOutWhereItsPageWouldBeDelivered) {
     auto deliver = [&delivered](Bytes&& bytes) { delivered.push_back(bytes.at(0)); };
     pipeline.Queue([](std::size_t) { return PageBytes(1); }, deliver);
     pipeline.Queue([](std::size_t) -> Bytes { throw std::runtime_error("page 2 failed"); }, deliver);
-    pipeline.Queue([](std::size_t) { return PageBytes(3); }, deliver);
-    EXPECT_THROW(pipeline.Flush(), std::runtime_error);
+    // Page 2's failure comes out of the next call that delivers: queueing
+    // page 3 when page 2 is done by then, else the flush.
+    bool failed = false;
+    try {
+        pipeline.Queue([](std::size_t) { return PageBytes(3); }, deliver);
+        pipeline.Flush();
+    } catch (const std::runtime_error&) {
+        failed = true;
+    }
+    EXPECT_TRUE(failed);
     EXPECT_EQ(delivered, (std::vector<int>{1}));
-    // Page 3 is still in flight; dropping the pipeline waits for it and
+    // Page 3 may still be in flight; dropping the pipeline waits for it and
     // delivers nothing more.
 }
 

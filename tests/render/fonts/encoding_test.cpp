@@ -185,6 +185,8 @@ TEST(EncodingGlyphNames, NamesToUnicode) {
         {"A.sc", u"A"},
         {"T_h.liga", u"Th"},
         {"dalethatafpatah", u"\u05D3\u05B2"},
+        {"angbracketleft", u"\u27E8"},  // TeX's symbol font, not in the list
+        {"angbracketright", u"\u27E9"},
         {"a123", u""},
         {"g3", u""},
         {"", u""},

@@ -116,9 +116,9 @@ const TzpPlacementCase kPlacementCases[] = {
      {{u"A A", 100, 92, {5, 4.5, 5}}, {u"B", 114.5, 92, {6}}}},
     {"word spacing in a string drawn as a whole", "BT /F5 10 Tf 2 Tw 100 700 Td (\\001 \\002) Tj (\\001) Tj ET",
      {{u"A B", 100, 92, {4, 2, 7}}, {u"A", 113, 92, {4}}}},
-    {"TJ numbers unused where /Differences change a WinAnsi literal",
+    {"TJ numbers move the next glyph also where /Differences change a WinAnsi literal",
      "BT /F5 10 Tf 100 700 Td [(\\001) -1000 (\\002)] TJ (\\001) Tj ET",
-     {{u"AB", 100, 92, {4, 7}}, {u"A", 111, 92, {4}}}},
+     {{u"AB", 100, 92, {14, 7}}, {u"A", 121, 92, {4}}}},
     {"TJ numbers used for hexadecimal strings of the same font",
      "BT /F5 10 Tf 100 700 Td [<01> -1000 <02>] TJ <01> Tj ET",
      {{u"AB", 100, 92, {14, 7}}, {u"A", 121, 92, {4}}}},
@@ -367,8 +367,8 @@ TEST(TextShowRun, CharactersAndAdvancesOfAString) {
          {7}, 7},
         {"glyph mode: TJ numbers and a width of 0", u"AB", {Glyph(65, 0, 1, 500, -250), Glyph(66, 1, 1, 0)}, false, 0,
          false, smGlyphs, u"AB", 0, {7.5, 7.44}, 14.94},
-        {"run mode: TJ numbers and a width of 0 as they are", u"AB", {Glyph(65, 0, 1, 500, -250), Glyph(66, 1, 1, 0)},
-         false, 0, false, smRun, u"AB", 0, {5, 0}, 5},
+        {"run mode: TJ numbers apply, a width of 0 as it is", u"AB", {Glyph(65, 0, 1, 500, -250), Glyph(66, 1, 1, 0)},
+         false, 0, false, smRun, u"AB", 0, {7.5, 0}, 7.5},
     };
     for (const TzpRunCase& c : cases) {
         SCOPED_TRACE(c.Name);
