@@ -13,7 +13,9 @@ CC=clang CXX=clang++ cmake -S . -B build-asan -DTOLVANE_FUZZ=ON -DTOLVANE_BUILD_
     -DTOLVANE_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -gline-tables-only" >/dev/null
 cmake --build build-asan -j2
 # Leaks are left to the fuzz runs: the window toolkit keeps what it
-# allocates until the process ends.
-ASAN_OPTIONS=detect_leaks=0:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan --output-on-failure
-FUZZ_BUILD="$PWD/build-asan" tests/fuzz/run_fuzz.sh "$seconds"
+# allocates until the process ends. A request too large to allocate throws
+# std::bad_alloc, as it does without the sanitizer.
+ASAN_OPTIONS=detect_leaks=0:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan --output-on-failure --parallel 2
+# A fixed seed: the same inputs on every run, so a finding is a change's.
+FUZZ_SEED=1 FUZZ_BUILD="$PWD/build-asan" tests/fuzz/run_fuzz.sh "$seconds"

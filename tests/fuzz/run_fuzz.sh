@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets in build-fuzz (or $FUZZ_BUILD) and runs each one for a while.
 #   tests/fuzz/run_fuzz.sh [SECONDS] [TARGET...]
 # SECONDS (default 120, or $FUZZ_SECONDS) is the run time of each target;
+# $FUZZ_SEED, when set, fixes libFuzzer's random seed so that a run repeats;
 # the targets default to every tests/fuzz/fuzz_*.cpp. Inputs that crash, hang or
 # allocate too much are copied to tests/fuzz/findings/, and the script then
 # exits with status 1.
@@ -50,7 +51,7 @@ for target in "${targets[@]}"; do
   echo "== $target for ${seconds}s"
   set +e
   "$build/fuzz/$target" "$corpus" ${seeds[@]+"${seeds[@]}"} ${dict[@]+"${dict[@]}"} \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
+    -max_total_time="$seconds" ${FUZZ_SEED:+-seed="$FUZZ_SEED"} -timeout=10 -rss_limit_mb=2048 -malloc_limit_mb=2048 \
     -max_len=65536 -print_final_stats=1 -artifact_prefix="$artifacts/" \
     >"$build/fuzz/$target.log" 2>&1
   rc=$?

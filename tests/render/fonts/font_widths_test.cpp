@@ -2,6 +2,8 @@
 // built-in tables of the standard fonts, and the choice before each show.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +31,9 @@ std::unique_ptr<TzpPDFArrayObject> MakeW(const std::vector<TzpItem>& items) {
         if (item.Name) {
             w->Add(std::make_unique<TzpPDFNameObject>("/Junk"));
         } else if (item.Number) {
-            if (*item.Number == static_cast<std::int32_t>(*item.Number))
+            const double v = *item.Number;
+            // Whole numbers that fit an integer object are one; the rest are reals.
+            if (v >= INT32_MIN && v <= INT32_MAX && v == std::floor(v))
                 w->Add(static_cast<std::int32_t>(*item.Number));
             else
                 w->Add(std::make_unique<TzpPDFRealObject>(*item.Number));

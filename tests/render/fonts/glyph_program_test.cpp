@@ -149,7 +149,10 @@ TEST(GlyphProgram, RenderModesStrokeAndClipWithTheGlyphOutlines) {
     const std::vector<std::pair<const char*, QImage>> routes = {
         {"direct", test::RenderImage(*doc, 1).convertToFormat(QImage::Format_RGB32)},
         {"metafile", test::RenderThroughMetafile(*doc, 1).convertToFormat(QImage::Format_RGB32)}};
-    for (const auto& [route, page] : routes) {
+    for (const auto& entry : routes) {
+        // Named, not bound: clang 14 lets no lambda capture a structured binding.
+        const char* route = entry.first;
+        const QImage& page = entry.second;
         SCOPED_TRACE(route);
         const auto count = [&page](int top, int bottom, int left, int right, auto&& is) {
             int n = 0;
