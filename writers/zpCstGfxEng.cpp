@@ -240,10 +240,10 @@ void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
             dx.push_back(ToLogical(position * kFine) - from);
         }
     }
-    TextOut(item, at, text, dx, item.GlyphIndices);
+    WriteTextOut(item, at, text, dx, item.GlyphIndices);
 }
 
-void TzpCustomGraphicsEngine::TextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
+void TzpCustomGraphicsEngine::WriteTextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
                                       const std::vector<std::int32_t>& dx, bool glyphIndices) {
     TzpDeviceContext& dc = DC();
     const std::uint32_t glyphs = glyphIndices ? ETO_GLYPH_INDEX : 0u;
@@ -287,7 +287,7 @@ void TzpCustomGraphicsEngine::RenderPortableText(const TzpTextItem& item) {
         position += advance;
         dx.push_back(ToLogical(position * kFine) - from);
     }
-    TextOut(item, Fine(origin), run.Text, dx, false);
+    WriteTextOut(item, Fine(origin), run.Text, dx, false);
 }
 
 

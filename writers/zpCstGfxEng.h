@@ -84,7 +84,7 @@ protected:
     // form (Unicode in a family the reader can find) instead.
     virtual bool WritesPortableText() const { return false; }
     void RenderPortableText(const TzpTextItem& item);
-    void TextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
+    void WriteTextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
                  const std::vector<std::int32_t>& dx, bool glyphIndices);
     void RenderImageItem(const TzpImageItem& item) override;
     void RenderOtherItem(const TzpDocumentItem& item) override;

@@ -305,9 +305,9 @@ struct TzpAppearanceCase {
     bool AnyInk;
 };
 
-// Appearance streams: object 20 fills green, 21 red, 22 a blue bar turned by its /Matrix.
+// Appearance streams: object 20 fills green, 21 red.
 TEST(FormFieldsPage, AppearanceStreams) {
-    const QColor red(255, 0, 0), green(0, 255, 0), blue(0, 0, 255), white(255, 255, 255);
+    const QColor red(255, 0, 0), green(0, 255, 0), white(255, 255, 255);
     const std::string rect = "/Rect [100 600 160 640] ";
     const TzpAppearanceCase cases[] = {
         {"a box that is off runs its Off stream",

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,6 @@
 namespace tolvane {
 namespace {
 
-constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
 // Positions reach the canvas in sixteenths of a pixel.
 constexpr double kPositionTolerance = 0.1;
 constexpr double kAdvanceTolerance = 0.05;
@@ -73,7 +71,7 @@ std::unique_ptr<TzpPDFDocument> TextDoc(const std::string& content) {
 struct TzpRun {
     std::u16string Text;
     double X;
-    double Baseline;  // kNone: not checked
+    double Baseline;
     std::vector<double> Advances;
 };
 
@@ -89,9 +87,7 @@ void ExpectRuns(const std::vector<test::TzpShownText>& shown, const std::vector<
         SCOPED_TRACE("run " + std::to_string(i) + " \"" + test::Utf8Of(runs[i].Text) + "\"");
         EXPECT_EQ(test::Utf8Of(shown[i].Text), test::Utf8Of(runs[i].Text));
         EXPECT_NEAR(shown[i].X, runs[i].X, kPositionTolerance);
-        if (!std::isnan(runs[i].Baseline)) {
-            EXPECT_NEAR(shown[i].Baseline, runs[i].Baseline, kPositionTolerance);
-        }
+        EXPECT_NEAR(shown[i].Baseline, runs[i].Baseline, kPositionTolerance);
         ASSERT_EQ(shown[i].Advances.size(), runs[i].Advances.size());
         for (std::size_t k = 0; k < runs[i].Advances.size(); ++k)
             EXPECT_NEAR(shown[i].Advances[k], runs[i].Advances[k], kAdvanceTolerance) << "advance " << k;
