@@ -444,16 +444,21 @@ std::unique_ptr<TzpPDFIndirectObject> TzpCustomPDFDocument::ReadIndirectObjectAt
         }
         if (!FPreloading) PreloadReferences(&dict);
     }
-    // Cross-reference streams are never encrypted; metadata may be left clear.
-    bool decrypt = !isXRef && !HasIdentityCryptFilter(dict);
-    if (type && type->Value == "/Metadata" && FDecryptor && !FDecryptor->EncryptMetadata()) decrypt = false;
+    // Cross-reference streams are never encrypted; metadata may be left
+    // clear; a stream's own crypt filter has its own method.
+    std::optional<TzpCryptMethod> crypt;
+    if (FDecryptor) {
+        if (const auto filter = StreamCryptFilterName(dict)) crypt = FDecryptor->FilterMethod(*filter);
+        if (isXRef || (type && type->Value == "/Metadata" && !FDecryptor->EncryptMetadata()))
+            crypt = TzpCryptMethod::None;
+    }
 
     auto lengthOf = [&](const char* key) { return pdfvalues::IntegerOf(FStore.get(), dict.Lookup(key)); };
     auto readData = [&](std::int64_t length) {
         reader.Seek(dataAt);
         reader.CurrentObjectNumber = number;
         reader.CurrentGeneration = generation;
-        stream->Data = reader.ReadStreamData(length, number, generation, decrypt);
+        stream->Data = reader.ReadStreamData(length, number, generation, crypt);
     };
     try {
         const auto length = lengthOf("/Length");

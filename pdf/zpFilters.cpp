@@ -101,7 +101,7 @@ TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue) {
         FormatMessage("Unexpected filter object, found (%s)", filterValue->TypeName()));
 }
 
-bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict) {
+std::optional<std::string> StreamCryptFilterName(const TzpPDFDictObject& streamDict) {
     const TzpPDFObject* filter = streamDict.Lookup("/Filter");
     const TzpPDFObject* parms = streamDict.Lookup("/DecodeParms");
     if (const auto* array = Cast<TzpPDFArrayObject>(filter); array && array->Count() > 0) {
@@ -110,10 +110,10 @@ bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict) {
         parms = parmsArray && parmsArray->Count() > 0 ? parmsArray->Item(0) : parms;
     }
     const auto* name = Cast<TzpPDFNameObject>(filter);
-    if (!name || name->Value != kCryptFilterName) return false;
+    if (!name || name->Value != kCryptFilterName) return std::nullopt;
     const auto* parmsDict = Cast<TzpPDFDictObject>(parms);
     const auto* cryptName = parmsDict ? Cast<TzpPDFNameObject>(parmsDict->Lookup("/Name")) : nullptr;
-    return !cryptName || cryptName->Value == "/Identity";
+    return cryptName ? cryptName->Value : std::string("/Identity");
 }
 
 Bytes ApplyFilter(TzpDecodeFilter kind, std::span<const std::uint8_t> data, std::size_t maxDecodedSize) {

@@ -59,9 +59,10 @@ TzpDecodeFilters FilterListOf(const TzpPDFObject* filterValue);
 // The filter that names a stream's own crypt filter; the reader applies it
 // and the chain passes over it.
 inline constexpr std::string_view kCryptFilterName = "/Crypt";
-// Whether a stream's own crypt filter (/Filter [/Crypt ...] with its /Name in
-// /DecodeParms, /Identity when absent) leaves its data in the clear.
-bool HasIdentityCryptFilter(const TzpPDFDictObject& streamDict);
+// The name of a stream's own crypt filter (/Filter [/Crypt ...] with its
+// /Name in /DecodeParms, "/Identity" when absent); none when the stream's
+// first filter is not /Crypt.
+std::optional<std::string> StreamCryptFilterName(const TzpPDFDictObject& streamDict);
 
 // Decodes data with one filter after dropping its trailing CR and LF bytes.
 // CCITT fax and DCT data come back as they are (less those line ends);

@@ -301,9 +301,14 @@ void TzpPDFDecrypt::DecryptBytes(std::string& buffer, std::int32_t objectNumber,
 
 void TzpPDFDecrypt::DecryptStreamData(TzpMemoryStream& stream, std::int32_t objectNumber,
                                       std::int32_t generation) const {
-    if (FFileKey.empty() || FStreamMethod == TzpCryptMethod::None) return;
+    DecryptStreamData(stream, objectNumber, generation, FStreamMethod);
+}
+
+void TzpPDFDecrypt::DecryptStreamData(TzpMemoryStream& stream, std::int32_t objectNumber, std::int32_t generation,
+                                      TzpCryptMethod method) const {
+    if (FFileKey.empty() || method == TzpCryptMethod::None) return;
     std::string data(stream.View());
-    Decrypt(FStreamMethod, data, objectNumber, generation);
+    Decrypt(method, data, objectNumber, generation);
     stream.Data().assign(data.begin(), data.end());
     stream.Seek(0);
 }

@@ -14,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "pdf/zpMemoryStream.h"
 #include "pdf/zpPDFObjects.h"
@@ -202,11 +204,17 @@ public:
     // before a password was accepted or when the data is not encrypted.
     void DecryptBytes(std::string& buffer, std::int32_t objectNumber, std::int32_t generation) const;
     void DecryptStreamData(TzpMemoryStream& stream, std::int32_t objectNumber, std::int32_t generation) const;
+    // The same with the method of a stream's own crypt filter.
+    void DecryptStreamData(TzpMemoryStream& stream, std::int32_t objectNumber, std::int32_t generation,
+                           TzpCryptMethod method) const;
 
     bool IsOwner() const { return FIsOwner; }
     const std::string& FileKey() const { return FFileKey; }
     TzpCryptMethod StreamMethod() const { return FStreamMethod; }
     TzpCryptMethod StringMethod() const { return FStringMethod; }
+    // The method of the crypt filter /CF defines under name; /Identity is
+    // None, and a name /CF lacks falls back to the stream method.
+    TzpCryptMethod FilterMethod(std::string_view name) const;
     bool DecryptsStreams() const { return FStreamMethod != TzpCryptMethod::None; }
     bool DecryptsStrings() const { return FStringMethod != TzpCryptMethod::None; }
     // False when /Type /Metadata streams are stored in the clear.
@@ -233,6 +241,8 @@ private:
     bool FEncryptMetadata = true;
     TzpCryptMethod FStreamMethod = TzpCryptMethod::RC4;
     TzpCryptMethod FStringMethod = TzpCryptMethod::RC4;
+    // The methods of the crypt filters /CF defines, by name.
+    std::vector<std::pair<std::string, TzpCryptMethod>> FNamedMethods;
     std::string FOwnerEncryptedKey;  // /OE
     std::string FUserEncryptedKey;   // /UE
 };

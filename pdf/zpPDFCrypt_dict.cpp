@@ -39,7 +39,7 @@ int KeyBytesFromLength(std::int64_t length) {
 
 // The method of the crypt filter called name (StmF or StrF). A name the /CF
 // dictionary does not define, like /Identity, leaves the data in the clear.
-TzpCryptMethod FilterMethod(const TzpPDFDictObject* filters, std::string_view name, int revision) {
+TzpCryptMethod MethodOfFilter(const TzpPDFDictObject* filters, std::string_view name, int revision) {
     if (name.size() < 2 || name == "/Identity" || !filters) return TzpCryptMethod::None;
     const auto* filter = Cast<TzpPDFDictObject>(filters->Lookup(name));
     if (!filter) return TzpCryptMethod::None;
@@ -75,6 +75,13 @@ std::unique_ptr<TzpPDFDecrypt> TzpPDFDecrypt::FromEncryptDict(const TzpPDFDictOb
         decrypt->FUserEncryptedKey = pv::StringBytesOf(nullptr, encrypt.Lookup("/UE")).substr(0, 32);
     }
     return decrypt;
+}
+
+TzpCryptMethod TzpPDFDecrypt::FilterMethod(std::string_view name) const {
+    if (name == "/Identity") return TzpCryptMethod::None;
+    for (const auto& [filter, method] : FNamedMethods)
+        if (filter == name) return method;
+    return FStreamMethod;
 }
 
 void TzpPDFDecrypt::ReadLevel(const TzpPDFDictObject& encrypt) {
@@ -115,8 +122,12 @@ void TzpPDFDecrypt::ReadCryptFilters(const TzpPDFDictObject& encrypt, int versio
     const int revision = Revision() >= 5 ? Revision() : 4;
     const auto* filters = Cast<TzpPDFDictObject>(encrypt.Lookup("/CF"));
     if (version >= 4) {
-        FStreamMethod = FilterMethod(filters, NameEntry(encrypt, "/StmF"), revision);
-        FStringMethod = FilterMethod(filters, NameEntry(encrypt, "/StrF"), revision);
+        if (filters)
+            for (int i = 0; i < filters->Count(); ++i)
+                if (const auto* name = filters->Key(i); name && name->Value != "/Identity")
+                    FNamedMethods.emplace_back(name->Value, MethodOfFilter(filters, name->Value, revision));
+        FStreamMethod = MethodOfFilter(filters, NameEntry(encrypt, "/StmF"), revision);
+        FStringMethod = MethodOfFilter(filters, NameEntry(encrypt, "/StrF"), revision);
     } else {
         FStreamMethod = FStringMethod = revision >= 5 ? TzpCryptMethod::AESV3 : TzpCryptMethod::RC4;
     }

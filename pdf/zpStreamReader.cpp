@@ -376,7 +376,8 @@ const std::vector<std::size_t>& TzpPDFStreamReader::EndstreamPositions() {
 }
 
 std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t length, std::int32_t objectNumber,
-                                                                    std::int32_t generation, bool decrypt) {
+                                                                    std::int32_t generation,
+                                                                    std::optional<TzpCryptMethod> crypt) {
     SkipWhitespace();
     if (ReadBytes(6) != "stream") throw EStreamReadError("Error reading PDF stream");
 
@@ -437,9 +438,11 @@ std::unique_ptr<TzpMemoryStream> TzpPDFStreamReader::ReadStreamData(std::int64_t
                 data->Write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
                 data->Seek(0);
             }
-            if (Decryptor && decrypt && Decryptor->DecryptsStreams()) {
+            const TzpCryptMethod method =
+                Decryptor ? crypt.value_or(Decryptor->StreamMethod()) : TzpCryptMethod::None;
+            if (method != TzpCryptMethod::None) {
                 if (CurrentObjectNumber == -1 || CurrentGeneration == -1) throw EInvalidObjectNo("Invalid object number");
-                Decryptor->DecryptStreamData(*data, objectNumber, generation);
+                Decryptor->DecryptStreamData(*data, objectNumber, generation, method);
                 data->Seek(0);
             }
         }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,7 @@
 namespace tolvane {
 
 class TzpPDFDecrypt;
+enum class TzpCryptMethod : std::uint8_t;
 
 // Wraps a source it does not own; reads and seeks go to the source.
 class TzpReadOnlyFilter {
@@ -75,9 +77,11 @@ public:
     // The name's bytes with the slash (ReadName without the object).
     std::string ReadNameText();
     std::unique_ptr<TzpPDFDictObject> ReadDictionary();
-    // The data of a stream whose dictionary has just been parsed.
+    // The data of a stream whose dictionary has just been parsed, decrypted
+    // by the decryptor (if any) with `crypt`, its stream method when none.
     std::unique_ptr<TzpMemoryStream> ReadStreamData(std::int64_t length, std::int32_t objectNumber,
-                                                    std::int32_t generation, bool decrypt = true);
+                                                    std::int32_t generation,
+                                                    std::optional<TzpCryptMethod> crypt = std::nullopt);
     TzpPDFVersion ReadHeader();
     std::int64_t FindStartXRef();
     std::unique_ptr<TzpPDFDictObject> ReadTrailer();

@@ -4,8 +4,9 @@
 #   scripts/setup.sh --test   build dependencies and the tools the tests run
 set -eu
 export DEBIAN_FRONTEND=noninteractive
-# libgs-common holds the CMYK profile DeviceCMYK colours are drawn through.
-packages="build-essential cmake pkg-config zlib1g-dev libssl-dev libicu-dev qt6-base-dev libjpeg62-turbo-dev libgif-dev libdeflate-dev libfreetype-dev liblcms2-dev libjbig2dec0-dev libopenjp2-7-dev libgs-common fonts-liberation fonts-dejavu-core fonts-droid-fallback"
+# libgs-common holds the CMYK profile DeviceCMYK colours are drawn through;
+# poppler-data the CJK CMaps composite fonts name instead of embedding.
+packages="build-essential cmake pkg-config zlib1g-dev libssl-dev libicu-dev qt6-base-dev libjpeg62-turbo-dev libgif-dev libdeflate-dev libfreetype-dev liblcms2-dev libjbig2dec0-dev libopenjp2-7-dev libgs-common poppler-data fonts-liberation fonts-dejavu-core fonts-droid-fallback"
 if [ "${1:-}" = "--test" ]; then
     # Peers the tests run on our output: pdfinfo (poppler-utils) and qpdf
     # for the reader, pngcheck for PNG files, wmf2svg (libwmf-bin) for WMF

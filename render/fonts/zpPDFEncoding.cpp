@@ -7,6 +7,7 @@
 #include "platform/fonts/zpSymbolFonts.h"
 #include "pdf/zpPDFValues.h"
 #include "render/fonts/zpGlyphList.h"
+#include "render/fonts/zpPredefinedCMap.h"
 #include "resources/zpBuiltinTables.h"
 
 namespace tolvane {
@@ -287,19 +288,29 @@ private:
             composite->CMapName = name->GetName();
             composite->UnicodeCMap = UnicodeCMapCollection(composite->CMapName);
             composite->Identity = composite->UnicodeCMap == TzpCharCollection::None;
+            // A predefined CMap other than Identity is read from the system's
+            // CMap files; without them its codes read as CIDs.
+            if (composite->Identity && !composite->CMapName.starts_with("Identity-"))
+                if (auto data = LoadPredefinedCMap(composite->CMapName)) SetCidMap(*composite, std::move(*data));
         } else if (const auto* stream = Cast<TzpPDFStreamObject>(value)) {
             if (auto data = ReadStreamCMap(*stream)) {
                 composite->CMapName = data->UseCMap;
-                composite->Codespaces = data->Codespaces;
-                std::vector<TzpCodeRange> ranges;
-                for (const TzpCMapCidEntry& entry : data->CidEntries) ranges.push_back(entry.Codes);
-                composite->CidIntervals = TzpCodeIntervals::Build(ranges);
-                composite->CidEntries = std::move(data->CidEntries);
-                // An embedded CMap without mappings of its own reads as the CMap it uses.
-                composite->Identity = composite->CidEntries.empty();
+                AddUsedCMaps(*data);
+                SetCidMap(*composite, std::move(*data));
             }
         }
         return composite;
+    }
+
+    // An embedded CMap without mappings of its own reads as the CMap it uses.
+    static void SetCidMap(TzpCompositeEncoding& composite, TzpCMapData&& data) {
+        composite.Codespaces = std::move(data.Codespaces);
+        std::vector<TzpCodeRange> ranges;
+        ranges.reserve(data.CidEntries.size());
+        for (const TzpCMapCidEntry& entry : data.CidEntries) ranges.push_back(entry.Codes);
+        composite.CidIntervals = TzpCodeIntervals::Build(ranges);
+        composite.CidEntries = std::move(data.CidEntries);
+        composite.Identity = composite.CidEntries.empty();
     }
 
     TzpCharCollection CollectionOf(const TzpPDFDictObject& font) {

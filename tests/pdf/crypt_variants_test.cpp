@@ -121,6 +121,35 @@ TEST(CryptVariants, IdentityCryptFilterOfAStreamLeavesItInTheClear) {
     }
 }
 
+// A stream's own crypt filter named in /DecodeParms uses that filter's
+// method from /CF, not the document's stream method.
+TEST(CryptVariants, NamedCryptFilterOfAStreamUsesItsOwnMethod) {
+    const Rc4Writer w{std::string(16, 'e'), "", "owner"};
+    const std::string encrypt = "<< /Filter /Standard /V 4 /R 4 /Length 128 /P -4 /O <" + Hex(w.O()) + "> /U <" +
+                                Hex(w.U()) + "> /CF << /StdCF << /CFM /V2 /Length 16 >> /Clear << /CFM /None >> >>"
+                                " /StmF /StdCF /StrF /StdCF >>";
+    const struct {
+        std::string entries;
+        bool encrypted;
+    } cases[] = {
+        {"/Filter /Crypt /DecodeParms << /Name /Clear >>", false},
+        {"/Filter [/Crypt] /DecodeParms [<< /Name /StdCF >>]", true},
+        {"/Filter /Crypt /DecodeParms << /Name /NotInCF >>", true},
+        {"", true},
+    };
+    for (const auto& c : cases) {
+        PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 10 10] /Contents 4 0 R");
+        b.Stream(4, c.entries, c.encrypted ? w.Encrypt(4, kContent) : std::string(kContent));
+        b.Object(5, "<< /Title <" + Hex(w.Encrypt(5, "Secret title")) + "> >>");
+        b.Object(6, encrypt);
+        const auto doc = test::LoadPdf(
+            b.Build("/Root 1 0 R /Info 5 0 R /Encrypt 6 0 R /ID [<" + Hex(w.id) + "> <" + Hex(w.id) + ">]"));
+        ASSERT_EQ(doc->PageCount(), 1) << c.entries;
+        EXPECT_EQ(ContentsOf(*doc), kContent) << c.entries;
+        EXPECT_EQ(doc->Info().Title(), u"Secret title");
+    }
+}
+
 TEST(CryptVariants, EmbeddedFilesOnlyOpenWithoutThePassword) {
     // Strings and streams are Identity; only embedded files use StdCF, whose
     // user password nobody gave.

@@ -2,12 +2,15 @@
 // encodings, glyph names, and the codes and CIDs of composite fonts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "render/fonts/zpCharCollections.h"
 #include "render/fonts/zpGlyphList.h"
 #include "render/fonts/zpPDFEncoding.h"
+#include "render/fonts/zpPredefinedCMap.h"
 #include "tests/render/text_test_support.h"
 
 namespace tolvane {
@@ -233,6 +236,16 @@ TEST(EncodingComposite, CodesAndCidsFollowTheCMap) {
                "2 begincodespacerange <00> <7F> <8140> <9FFC> endcodespacerange\n"
                "2 begincidrange\n<20> <7E> 1\n<8140> <817E> 633\nendcidrange\n"}}},
          "A\x81\x41 ", {{0x41, 34}, {0x8141, 634}, {0x20, 1}}},
+        // The system's CMap files (poppler-data): one-byte ASCII, two-byte Shift-JIS.
+        {"a predefined CMap", "/90ms-RKSJ-H", {}, "A\x82\xa0", {{0x41, 264}, {0x82a0, 843}}},
+        {"a vertical CMap over the horizontal one it uses", "/90ms-RKSJ-V", {}, "\x81\x41\x82\xa0",
+         {{0x8141, 7887}, {0x82a0, 843}}},
+        {"an embedded CMap over a predefined one it uses", "6 0 R",
+         {{6, {"/Type /CMap /CMapName /Over", "/90ms-RKSJ-H usecmap\n1 begincidchar\n<41> 1\nendcidchar\n"}}},
+         "A\x82\xa0" "B", {{0x41, 1}, {0x82a0, 843}, {0x42, 265}}},
+        {"an embedded CMap over Identity-H", "6 0 R",
+         {{6, {"/Type /CMap /CMapName /OverIdentity", "/Identity-H usecmap\n1 begincidchar\n<0041> 7\nendcidchar\n"}}},
+         std::string("\x00\x41\x12\x34", 4), {{0x0041, 7}, {0x1234, 0x1234}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -251,6 +264,42 @@ TEST(EncodingComposite, CodesAndCidsFollowTheCMap) {
             pos += read.Bytes;
         }
         EXPECT_EQ(pos, c.Bytes.size());
+    }
+}
+
+// CMap files found by name in a folder (or a folder of collections),
+// followed through usecmap; names that are no plain file name never reach
+// the file system.
+TEST(EncodingComposite, PredefinedCMapsAreReadByNameThroughUsecmap) {
+    const test::TempDir dir("cmaps");
+    const std::filesystem::path& root = dir.Path();
+    std::filesystem::create_directories(root / "Coll");
+    const auto write = [](const std::filesystem::path& path, const std::string& text) {
+        std::ofstream(path, std::ios::binary) << text;
+    };
+    write(root / "Coll" / "Base-H",
+          "%!PS\n/CIDInit /ProcSet findresource begin\n1 begincodespacerange <00> <FF> endcodespacerange\n"
+          "1 begincidrange <20> <7E> 1 endcidrange\n");
+    write(root / "Coll" / "Base-V", "/Base-H usecmap\n/WMode 1 def\n1 begincidchar <41> 500 endcidchar\n");
+    write(root / "LoopA", "/LoopB usecmap\n1 begincidchar <41> 1 endcidchar\n");
+    write(root / "LoopB", "/LoopA usecmap\n1 begincidchar <42> 2 endcidchar\n");
+    write(root / "..hidden", "1 begincidchar <41> 1 endcidchar\n");
+    const std::vector<std::filesystem::path> folders{root};
+
+    const auto vertical = LoadPredefinedCMap("Base-V", folders);
+    ASSERT_TRUE(vertical);
+    EXPECT_EQ(vertical->WMode, 1);
+    ASSERT_EQ(vertical->CidEntries.size(), 2u);
+    EXPECT_EQ(vertical->CidEntries[0].Cid, 500u);  // its own entry first: it wins
+    EXPECT_EQ(vertical->CidEntries[1].Codes.Lo, 0x20u);
+    ASSERT_EQ(vertical->Codespaces.size(), 1u);
+
+    const auto loop = LoadPredefinedCMap("LoopA", folders);
+    ASSERT_TRUE(loop);
+    EXPECT_LE(loop->CidEntries.size(), 3u);
+
+    for (const char* name : {"../Coll/Base-H", "Coll/Base-H", "..hidden", "", "Missing-H", "/Base-H"}) {
+        EXPECT_FALSE(LoadPredefinedCMap(name, folders)) << name;
     }
 }
 
