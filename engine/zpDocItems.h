@@ -167,6 +167,10 @@ public:
     bool Reset = false;  // clipping returns to the whole page
     int Mode = 0;        // the region mode of the record
     std::vector<TzpIntRect> Rects;  // page pixels
+    // Where the page was recorded for a finer output: the whole clip (a
+    // copy, whatever Mode says) in units of 1/FineScale page pixel; 0: none.
+    double FineScale = 0;
+    std::vector<TzpIntRect> FineRects;
 
     int RectCount() const { return static_cast<int>(Rects.size()); }
     void SetRectCount(int count) { Rects.resize(count < 0 ? 0 : static_cast<std::size_t>(count)); }

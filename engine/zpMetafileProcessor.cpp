@@ -268,6 +268,14 @@ void TzpMetafileRun::CreatePalette(const TzpEmrCreatePalette& palette) {
 // ---- Others ----
 
 void TzpMetafileRun::GdiComment(const TzpEmrComment& comment) {
+    // A finer clip goes with the clip record that follows; it leaves the
+    // text record's portable form waiting.
+    if (!comment.Cut) {
+        if (auto fine = DecodeFineClip(comment.Data)) {
+            FPendingFineClip = std::move(fine);
+            return;
+        }
+    }
     // The tag: the comment's leading letters and digits (EMF+ data and
     // other comments make no items).
     FPendingPortable = comment.Cut ? std::nullopt : DecodePortableText(comment.Data);

@@ -4,6 +4,7 @@
 // the clip in force; the items say how it changes.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "engine/zpMetafileProcessorRun.h"
 #include "platform/gdi/zpEmfRecords.h"
@@ -20,13 +21,25 @@ constexpr int kMaxClipSide = 1 << 15;
 
 }  // namespace
 
-void TzpMetafileRun::AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset) {
+void TzpMetafileRun::AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset,
+                             const TzpFineClip* fine) {
     auto clip = std::make_unique<TzpClipItem>();
     clip->Brush = PageBrush();
     clip->Pen = PagePen();
     clip->Reset = reset;
     clip->Mode = static_cast<int>(mode);
     clip->Rects = std::move(rects);
+    if (fine) {
+        // Page pixels are device pixels scaled and moved: the same in fine units.
+        const TzpAffine m = DeviceToPage();
+        const double s = fine->Scale;
+        clip->FineScale = s;
+        clip->FineRects.reserve(fine->Region.size());
+        for (const TzpRect& r : fine->Region)
+            clip->FineRects.push_back({RoundToInt32(r.left * m.m11 + m.dx * s), RoundToInt32(r.top * m.m22 + m.dy * s),
+                                       RoundToInt32(r.right * m.m11 + m.dx * s),
+                                       RoundToInt32(r.bottom * m.m22 + m.dy * s)});
+    }
     Add(std::move(clip));
 }
 
@@ -41,6 +54,7 @@ void TzpMetafileRun::EmitWholeClip() {
 }
 
 void TzpMetafileRun::SelectClipRegion(const TzpEmrClipRegion& clip) {
+    const std::optional<TzpFineClip> fine = std::exchange(FPendingFineClip, std::nullopt);
     const std::uint32_t mode = clip.Mode;
     if (mode < RGN_AND || mode > RGN_COPY) return;
     if (!clip.Region) {
@@ -59,7 +73,7 @@ void TzpMetafileRun::SelectClipRegion(const TzpEmrClipRegion& clip) {
     for (const TzpRect& rect : region) {
         if (!rect.IsEmpty()) rects.push_back(DeviceRectToPage(rect));
     }
-    AddClip(std::move(rects), mode, false);
+    AddClip(std::move(rects), mode, false, fine ? &*fine : nullptr);
 }
 
 void TzpMetafileRun::IntersectClipRect(const TzpRect& rect) {

@@ -23,6 +23,7 @@
 #include "platform/gdi/zpEmfReader.h"
 #include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpEmfStateSink.h"
+#include "platform/gdi/zpFineClipComment.h"
 #include "platform/gdi/zpMemoryDC.h"
 #include "platform/gdi/zpRasterImage.h"
 #include "platform/gdi/zpTextMeasurer.h"
@@ -150,7 +151,8 @@ private:
     void ClipToPath(std::uint32_t mode);
     // A reset item, then the model's clip (if any) as an intersection.
     void EmitWholeClip();
-    void AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset);
+    // fine: the same clip at a finer resolution (device units), from its comment.
+    void AddClip(std::vector<TzpIntRect> rects, std::uint32_t mode, bool reset, const TzpFineClip* fine = nullptr);
 
     // ---- Text (zpMetafileProcessorText.cpp) ----
     void ExtTextOut(const TzpEmrExtTextOut& text) override;
@@ -188,6 +190,8 @@ private:
     std::string FCommentTag;
     // The portable form of the next text record, from the comment before it.
     std::optional<TzpPortableText> FPendingPortable;
+    // The next clip record's region at a finer resolution, from the comment before it.
+    std::optional<TzpFineClip> FPendingFineClip;
     // Path bracket: open between begin-path and end-path; the figures wait
     // for a fill, stroke or clip.
     bool FInPath = false;

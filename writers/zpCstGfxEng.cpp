@@ -357,17 +357,22 @@ void TzpCustomGraphicsEngine::RenderClipItem(const TzpClipItem& item) {
         DC().SelectClipRegion(nullptr, RGN_COPY);
         return;
     }
-    // Page pixels to output pixels (the device units of the output canvas).
+    // Page pixels to output pixels (the device units of the output canvas);
+    // a clip recorded finer is the whole clip, at the output's own pixels
+    // when it was recorded for this resolution.
+    const bool fine = item.FineScale > 1;
+    const double unit = fine ? 1 / item.FineScale : 1;
     TzpRegion region;
-    region.reserve(item.Rects.size());
-    for (const TzpIntRect& r : item.Rects) {
-        const TzpRect device{ToLogical(r.Left * FPixelScaleX), ToLogical(r.Top * FPixelScaleY),
-                             ToLogical(r.Right * FPixelScaleX), ToLogical(r.Bottom * FPixelScaleY)};
+    region.reserve(fine ? item.FineRects.size() : item.Rects.size());
+    for (const TzpIntRect& r : fine ? item.FineRects : item.Rects) {
+        const TzpRect device{ToLogical(r.Left * unit * FPixelScaleX), ToLogical(r.Top * unit * FPixelScaleY),
+                             ToLogical(r.Right * unit * FPixelScaleX), ToLogical(r.Bottom * unit * FPixelScaleY)};
         if (!device.IsEmpty()) region.push_back(device);
     }
-    const std::uint32_t mode = item.Mode >= static_cast<int>(RGN_AND) && item.Mode <= static_cast<int>(RGN_COPY)
-                                   ? static_cast<std::uint32_t>(item.Mode)
-                                   : RGN_COPY;
+    std::uint32_t mode = item.Mode >= static_cast<int>(RGN_AND) && item.Mode <= static_cast<int>(RGN_COPY)
+                             ? static_cast<std::uint32_t>(item.Mode)
+                             : RGN_COPY;
+    if (fine) mode = RGN_COPY;
     DC().SelectClipRegion(&region, mode);
 }
 

@@ -186,6 +186,8 @@ void TzpDeviceContext::RestoreDC(int level) {
 }
 
 bool TzpDeviceContext::ReplaceClip(bool hasClip, TzpRegion clip) {
+    FState.FineClip.reset();
+    FState.FineScale = 1;
     if (hasClip == FState.HasClip && clip == FState.Clip) return false;
     FState.HasClip = hasClip;
     FState.Clip = std::move(clip);
@@ -208,6 +210,14 @@ void TzpDeviceContext::SelectClipRegion(const TzpRegion* region, std::uint32_t m
         return;
     }
     if (changed) ClipRegionSelected(region, mode);
+}
+
+void TzpDeviceContext::SelectClipRegionFine(const TzpRegion& region, std::shared_ptr<const TzpRegion> fine,
+                                            double scale) {
+    SelectClipRegion(&region, RGN_COPY);
+    if (!fine || !(scale > 1)) return;
+    FState.FineClip = std::move(fine);
+    FState.FineScale = scale;
 }
 
 void TzpDeviceContext::IntersectClipRect(const TzpRect& rect) {

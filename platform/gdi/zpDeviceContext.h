@@ -41,6 +41,11 @@ struct TzpDCState {
     TzpPoint CurrentPosition;
     bool HasClip = false;
     TzpRegion Clip;  // device units, canonical (zpRegion.h); empty with HasClip means nothing is visible
+    // The same clip in finer units (FineScale per device unit), where the
+    // surface drawing here knows it for an output of a higher resolution;
+    // null when not. Any other change of the clip drops it.
+    std::shared_ptr<const TzpRegion> FineClip;
+    double FineScale = 1;
 };
 
 // Sets a state's mapping mode with the extents the mode implies (see
@@ -114,6 +119,9 @@ public:
     // Without a clip, RGN_AND and RGN_COPY take the region itself, RGN_OR
     // leaves the whole surface, RGN_DIFF and RGN_XOR start from DeviceRect().
     void SelectClipRegion(const TzpRegion* region, std::uint32_t mode = RGN_COPY);
+    // Replaces the clip with region, and keeps fine (the same clip in units
+    // of 1/scale device unit) beside it.
+    void SelectClipRegionFine(const TzpRegion& region, std::shared_ptr<const TzpRegion> fine, double scale);
     // Intersects the clip with a rectangle in logical units, mapped to device
     // units (the bounding box of its corners when the mapping rotates).
     void IntersectClipRect(const TzpRect& rect);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/gdi/zpEmfRecords.h"
+#include "platform/gdi/zpFineClipComment.h"
 #include "platform/gdi/zpStockObjects.h"
 
 namespace tolvane {
@@ -99,6 +100,14 @@ void TzpMetafileDC::WriteClip() {
             FOut.U32(MWT_IDENTITY);
             End(identity);
         }
+        if (s.FineClip) {
+            // The same clip at the output's resolution, for the readers that know it.
+            const std::vector<std::uint8_t> fine = EncodeFineClip(s.FineScale, *s.FineClip);
+            const std::size_t comment = Begin(EMR_GDICOMMENT);
+            FOut.U32(static_cast<std::uint32_t>(fine.size()));
+            FOut.Append(fine);
+            End(comment);
+        }
         const std::size_t start = Begin(EMR_EXTSELECTCLIPRGN);
         FOut.U32(static_cast<std::uint32_t>(RgnDataSize(s.Clip)));
         FOut.U32(RGN_AND);
@@ -112,6 +121,8 @@ void TzpMetafileDC::WriteClip() {
     }
     FRecorded.HasClip = s.HasClip;
     FRecorded.Clip = s.Clip;
+    FRecorded.FineClip = s.FineClip;
+    FRecorded.FineScale = s.FineScale;
     FClipUnsure = false;
 }
 
@@ -157,7 +168,8 @@ void TzpMetafileDC::Restored(int level) {
 void TzpMetafileDC::Sync(bool withBrush) {
     SyncMapping();
     const TzpDCState& s = State();
-    if (FClipUnsure || s.HasClip != FRecorded.HasClip || s.Clip != FRecorded.Clip) WriteClip();
+    if (FClipUnsure || s.HasClip != FRecorded.HasClip || s.Clip != FRecorded.Clip || s.FineClip != FRecorded.FineClip)
+        WriteClip();
     SyncObjects(withBrush);
     SyncValues();
 }

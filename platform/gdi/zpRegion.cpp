@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/gdi/zpAffine.h"
+
 namespace tolvane {
 
 namespace {
@@ -151,5 +153,14 @@ TzpRegion CombineRegions(const TzpRegion& a, const TzpRegion& b, std::uint32_t m
 }
 
 TzpRegion NormalizeRegion(const TzpRegion& region) { return CombineRegions(region, {}, RGN_OR); }
+
+TzpRegion ScaleRegion(const TzpRegion& region, double scale) {
+    TzpRegion scaled;
+    scaled.reserve(region.size());
+    for (const TzpRect& r : region)
+        scaled.push_back({RoundToInt32(r.left * scale), RoundToInt32(r.top * scale), RoundToInt32(r.right * scale),
+                          RoundToInt32(r.bottom * scale)});
+    return NormalizeRegion(scaled);
+}
 
 }  // namespace tolvane

@@ -27,6 +27,9 @@ TzpRegion CombineRegions(const TzpRegion& a, const TzpRegion& b, std::uint32_t m
 // The smallest rectangle holding the region; empty for an empty region.
 TzpRect RegionBounds(const TzpRegion& region);
 bool RegionIsEmpty(const TzpRegion& region);
+// Every rectangle's edges multiplied by scale and rounded (coordinates
+// clamped to 32 bits), canonical.
+TzpRegion ScaleRegion(const TzpRegion& region, double scale);
 
 // ---- Polygons to regions (zpRegionPolygons.cpp) ----
 

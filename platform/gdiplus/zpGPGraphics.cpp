@@ -1,6 +1,7 @@
 // The surface's state: settings, world transform, saved states and clip.
 #include "platform/gdiplus/zpGPGraphics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/gdi/zpRegion.h"
@@ -142,7 +143,7 @@ TGPGraphicsState TGPGraphics::Save() {
     }
     const TGPGraphicsState token = FNextToken++;
     if (FNextToken == 0) FNextToken = 1;
-    FStates.push_back({token, FWorld, FSettings, FClip});
+    FStates.push_back({token, FWorld, FSettings, FClip, FFineClip});
     return token;
 }
 
@@ -152,6 +153,7 @@ TGPStatus TGPGraphics::Restore(TGPGraphicsState state) {
         FWorld = FStates[i].World;
         FSettings = FStates[i].Settings;
         FClip = FStates[i].Clip;
+        FFineClip = FStates[i].FineClip;
         FStates.resize(i);
         SyncClip();
         return Ok;
@@ -174,52 +176,77 @@ std::optional<TzpRegion> TGPGraphics::ClipRegion() const {
 
 bool TGPGraphics::IsClipEmpty() const { return FClip != nullptr && RegionIsEmpty(*FClip); }
 
+void TGPGraphics::SetClipDensity(double density) {
+    FClipDensity = std::isfinite(density) ? std::clamp(density, 1.0, kMaxClipDensity) : 1.0;
+    FFineBaseClip = FBaseClip != nullptr && FClipDensity > 1
+                        ? std::make_shared<const TzpRegion>(ScaleRegion(*FBaseClip, FClipDensity))
+                        : nullptr;
+    FFineClip = FClip != nullptr && FClipDensity > 1
+                    ? std::make_shared<const TzpRegion>(ScaleRegion(*FClip, FClipDensity))
+                    : nullptr;
+    SyncClip();
+}
+
 void TGPGraphics::SyncClip() {
-    if (FClip == nullptr && FBaseClip == nullptr) {
+    const auto effective = [](const std::shared_ptr<const TzpRegion>& base,
+                              const std::shared_ptr<const TzpRegion>& clip) -> std::shared_ptr<const TzpRegion> {
+        if (base == nullptr || clip == nullptr) return clip != nullptr ? clip : base;
+        return std::make_shared<const TzpRegion>(CombineRegions(*base, *clip, RGN_AND));
+    };
+    const std::shared_ptr<const TzpRegion> coarse = effective(FBaseClip, FClip);
+    if (coarse == nullptr) {
         FDC.SelectClipRegion(nullptr, RGN_COPY);
-    } else if (FClip == nullptr || FBaseClip == nullptr) {
-        FDC.SelectClipRegion(FClip != nullptr ? FClip.get() : FBaseClip.get(), RGN_COPY);
+    } else if (FClipDensity > 1 && FFineClip != nullptr) {
+        FDC.SelectClipRegionFine(*coarse, effective(FFineBaseClip, FFineClip), FClipDensity);
     } else {
-        const TzpRegion both = CombineRegions(*FBaseClip, *FClip, RGN_AND);
-        FDC.SelectClipRegion(&both, RGN_COPY);
+        FDC.SelectClipRegion(coarse.get(), RGN_COPY);
     }
 }
 
-TzpRegion TGPGraphics::RasterizeFigures(const std::vector<TGPFigure>& figures, bool evenOdd) const {
+TzpRegion TGPGraphics::RasterizeFigures(const std::vector<TGPFigure>& figures, bool evenOdd, double scale) const {
     TzpRect limit = FDC.DeviceRect();
     if (limit.IsEmpty()) limit = {-kUnboundedExtent, -kUnboundedExtent, kUnboundedExtent, kUnboundedExtent};
-    return tolvane::RasterizeFigures(figures, evenOdd, limit);
+    if (scale == 1) return tolvane::RasterizeFigures(figures, evenOdd, limit);
+    std::vector<TGPFigure> scaled = figures;
+    for (TGPFigure& figure : scaled) {
+        for (TGPDevPoint& p : figure.Points) p = {p.x * scale, p.y * scale};
+        for (TGPDevPoint& p : figure.Curve) p = {p.x * scale, p.y * scale};
+    }
+    return tolvane::RasterizeFigures(scaled, evenOdd, ScaleRegion({limit}, scale).front());
 }
 
-TGPStatus TGPGraphics::CombineClip(std::shared_ptr<const TzpRegion> region, TGPCombineMode mode) {
+namespace {
+
+// The clip combined with region by mode; all: the whole drawing area, the
+// current region where there is no clip.
+std::shared_ptr<const TzpRegion> CombinedClip(const std::shared_ptr<const TzpRegion>& clip,
+                                              std::shared_ptr<const TzpRegion> region, TGPCombineMode mode,
+                                              const TzpRect& all) {
     switch (mode) {
-        case CombineModeReplace: FClip = std::move(region); break;
+        case CombineModeReplace: return region;
         case CombineModeIntersect:
-            FClip = FClip == nullptr ? std::move(region)
-                                     : std::make_shared<const TzpRegion>(CombineRegions(*FClip, *region, RGN_AND));
-            break;
-        case CombineModeUnion:
-        case CombineModeXor:
-        case CombineModeExclude:
-        case CombineModeComplement: {
-            // Without a clip the current region is the whole drawing area.
-            TzpRect all = FDC.DeviceRect();
-            if (all.IsEmpty()) all = {-kUnboundedExtent, -kUnboundedExtent, kUnboundedExtent, kUnboundedExtent};
-            const TzpRegion current = FClip != nullptr ? *FClip : TzpRegion{all};
-            TzpRegion result;
-            if (mode == CombineModeUnion)
-                result = CombineRegions(current, *region, RGN_OR);
-            else if (mode == CombineModeXor)
-                result = CombineRegions(current, *region, RGN_XOR);
-            else if (mode == CombineModeExclude)
-                result = CombineRegions(current, *region, RGN_DIFF);
-            else
-                result = CombineRegions(*region, current, RGN_DIFF);
-            FClip = std::make_shared<const TzpRegion>(std::move(result));
-            break;
-        }
-        default: return SetStatus(InvalidParameter);
+            return clip == nullptr ? region : std::make_shared<const TzpRegion>(CombineRegions(*clip, *region, RGN_AND));
+        default: break;
     }
+    const TzpRegion current = clip != nullptr ? *clip : TzpRegion{all};
+    if (mode == CombineModeUnion) return std::make_shared<const TzpRegion>(CombineRegions(current, *region, RGN_OR));
+    if (mode == CombineModeXor) return std::make_shared<const TzpRegion>(CombineRegions(current, *region, RGN_XOR));
+    if (mode == CombineModeExclude)
+        return std::make_shared<const TzpRegion>(CombineRegions(current, *region, RGN_DIFF));
+    return std::make_shared<const TzpRegion>(CombineRegions(*region, current, RGN_DIFF));
+}
+
+}  // namespace
+
+TGPStatus TGPGraphics::CombineClip(std::shared_ptr<const TzpRegion> region, std::shared_ptr<const TzpRegion> fine,
+                                   TGPCombineMode mode) {
+    if (mode < CombineModeReplace || mode > CombineModeComplement) return SetStatus(InvalidParameter);
+    TzpRect all = FDC.DeviceRect();
+    if (all.IsEmpty()) all = {-kUnboundedExtent, -kUnboundedExtent, kUnboundedExtent, kUnboundedExtent};
+    FClip = CombinedClip(FClip, std::move(region), mode, all);
+    FFineClip = FClipDensity > 1 && fine != nullptr
+                    ? CombinedClip(FFineClip, std::move(fine), mode, ScaleRegion({all}, FClipDensity).front())
+                    : nullptr;
     SyncClip();
     return Ok;
 }
@@ -229,8 +256,11 @@ TGPStatus TGPGraphics::SetClip(const TGPGraphicsPath* path, TGPCombineMode mode)
         return SetStatus(InvalidParameter);
     std::vector<TGPFigure> figures;
     if (!PathFigures(*path, WorldToDevice(), 0.1, figures)) return SetStatus(OutOfMemory);
-    auto region = std::make_shared<const TzpRegion>(RasterizeFigures(figures, path->GetFillMode() == FillModeAlternate));
-    return CombineClip(std::move(region), mode);
+    const bool evenOdd = path->GetFillMode() == FillModeAlternate;
+    auto region = std::make_shared<const TzpRegion>(RasterizeFigures(figures, evenOdd));
+    auto fine = FClipDensity > 1 ? std::make_shared<const TzpRegion>(RasterizeFigures(figures, evenOdd, FClipDensity))
+                                 : nullptr;
+    return CombineClip(std::move(region), std::move(fine), mode);
 }
 
 TGPStatus TGPGraphics::SetClip(const TGPRectF& rect, TGPCombineMode mode) {
@@ -238,13 +268,14 @@ TGPStatus TGPGraphics::SetClip(const TGPRectF& rect, TGPCombineMode mode) {
     path.AddRectangle(rect);
     if (path.GetPointCount() == 0) {  // an empty rectangle clips everything away
         if (mode < CombineModeReplace || mode > CombineModeComplement) return SetStatus(InvalidParameter);
-        return CombineClip(std::make_shared<const TzpRegion>(), mode);
+        return CombineClip(std::make_shared<const TzpRegion>(), std::make_shared<const TzpRegion>(), mode);
     }
     return SetClip(&path, mode);
 }
 
 TGPStatus TGPGraphics::ResetClip() {
     FClip.reset();
+    FFineClip.reset();
     SyncClip();
     return Ok;
 }

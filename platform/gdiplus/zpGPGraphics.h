@@ -56,6 +56,9 @@ namespace tolvane {
 
 struct TGPFigure;
 
+// Fine pixels per device pixel a clip is kept in at most.
+inline constexpr double kMaxClipDensity = 16;
+
 // A token of a saved state.
 using TGPGraphicsState = std::uint32_t;
 
@@ -122,6 +125,11 @@ public:
     bool IsClipEmpty() const;
     // The clip in device pixels; nullopt when there is none.
     std::optional<TzpRegion> ClipRegion() const;
+    // Clips are also kept as finer pixels, density per device pixel (1 to
+    // kMaxClipDensity; 1: not), and set on the device context beside the
+    // device pixels (TzpDCState::FineClip): a recording played at a higher
+    // resolution clips with edges as fine as its pixels. Set before any clip.
+    void SetClipDensity(double density);
 
     // ---- Drawing ----
     TGPStatus FillPath(const TGPBrush* brush, const TGPGraphicsPath* path);
@@ -179,6 +187,7 @@ private:
         TGPAffine World;
         TSettings Settings;
         std::shared_ptr<const TzpRegion> Clip;
+        std::shared_ptr<const TzpRegion> FineClip;
     };
     // How the device context maps the logical units the surface writes.
     enum class TMapping : std::uint8_t { Fine, Identity };
@@ -188,8 +197,12 @@ private:
     // True when drawing reaches something (not a memory context, clip not empty).
     bool CanDraw() const;
     void SyncClip();
-    TGPStatus CombineClip(std::shared_ptr<const TzpRegion> region, TGPCombineMode mode);
-    TzpRegion RasterizeFigures(const std::vector<TGPFigure>& figures, bool evenOdd) const;
+    // Combines the clip with a region in device pixels and its finer form
+    // (ignored without a clip density).
+    TGPStatus CombineClip(std::shared_ptr<const TzpRegion> region, std::shared_ptr<const TzpRegion> fine,
+                          TGPCombineMode mode);
+    // The figures (device pixels) as a region of pixels `scale` times finer.
+    TzpRegion RasterizeFigures(const std::vector<TGPFigure>& figures, bool evenOdd, double scale = 1) const;
     // The device context's logical units: 1/16 device pixel, or device pixels.
     void UseMapping(TMapping mapping);
     TzpPoint Fine(double x, double y) const;
@@ -225,6 +238,9 @@ private:
     TGPAffine FWorld;
     TSettings FSettings;
     std::shared_ptr<const TzpRegion> FClip;  // device pixels; null: no clip
+    double FClipDensity = 1;
+    std::shared_ptr<const TzpRegion> FFineBaseClip;  // FBaseClip in fine pixels
+    std::shared_ptr<const TzpRegion> FFineClip;      // FClip in fine pixels (with a clip density)
     std::vector<TSavedState> FStates;
     TGPGraphicsState FNextToken = 1;
 };

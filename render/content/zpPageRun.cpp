@@ -12,7 +12,13 @@
 namespace tolvane {
 
 TzpPageRun::TzpPageRun(TzpExProPDFDocument& document, TzpDeviceContext& dc)
-    : FDocument(document), FCanvasHandle(dc), FGraphics(std::make_unique<TGPGraphics>(dc)) {}
+    : FDocument(document), FCanvasHandle(dc), FGraphics(std::make_unique<TGPGraphics>(dc)) {
+    // A recording played at a higher resolution keeps its clips at that
+    // resolution too.
+    const double output = document.OutputResolution();
+    if (output > 0 && FGraphics->Draws() && !FGraphics->RastersDirectly())
+        FGraphics->SetClipDensity(output / FGraphics->DpiX());
+}
 
 TzpPageRun::~TzpPageRun() = default;
 

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -89,6 +90,53 @@ TEST_F(ConvertCommand, OutputBasePagesAndResolution) {
     std::sort(written.begin(), written.end());
     EXPECT_EQ(written, (std::vector<std::string>{"page1.png", "page3.png", "page4.png"}));
     EXPECT_EQ(PngSize("out/page1.png"), QSize(1587, 2245));
+}
+
+// A clip keeps its edges at the output's resolution: a triangle clip at
+// 288 dpi (4 pixels a point) has its slanted edge within a pixel of where
+// the geometry puts it, not in steps of the 96-dpi pixels the page is
+// recorded in (up to 3 output pixels off), also in a nested, restored state
+// and for an image drawn in the clip.
+TEST_F(ConvertCommand, ClipsAreAsFineAsTheOutput) {
+    test::PdfBuilder b = test::OnePageBuilder("/MediaBox [0 0 200 200] /Contents 4 0 R"
+                                              " /Resources << /XObject << /Im 5 0 R >> >>");
+    b.Stream(4, "", "q 0 0 200 200 re W n q 20 20 m 180 40 l 40 180 l h W n 1 0 0 rg 0 0 200 200 re f Q Q\n"
+                    "q 100 100 m 190 190 l 100 190 l h W n 190 0 0 190 5 5 cm /Im Do Q\n");
+    b.Stream(5, "/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace /DeviceRGB /BitsPerComponent 8",
+             std::string("\x00\x00\xff", 3));
+    const fs::path pdf = FDir / "clip.pdf";
+    std::ofstream(pdf, std::ios::binary) << b.Build();
+    const CliRun run = Convert(pdf.string() + " --to png --dpi 288 --output " + (FDir / "clip").string());
+    ASSERT_EQ(run.status, 0) << run.output;
+    const QImage image(QString::fromStdString((FDir / "clip1.png").string()), "PNG");
+    ASSERT_EQ(image.size(), QSize(800, 800));
+    // The first pixel of a row in the given colour, -1 if none.
+    const auto firstOf = [&](int row, QRgb colour, int from) {
+        for (int x = from; x < image.width(); ++x)
+            if (image.pixel(x, row) == colour) return x;
+        return -1;
+    };
+    double worst = 0;
+    for (int row = 100; row < 700; row += 7) {
+        // The red triangle's left edge runs from (20, 20) to (40, 180) in points.
+        const double y = 200 - (row + 0.5) / 4;
+        const double edge = 4 * (20 + (y - 20) / 8);
+        const int red = firstOf(row, qRgb(255, 0, 0), 0);
+        ASSERT_GE(red, 0) << row;
+        worst = std::max(worst, std::abs(red - edge));
+    }
+    EXPECT_LE(worst, 1.0);
+    // The image's clip: the blue ends on the diagonal x = y (points) of its triangle.
+    worst = 0;
+    for (int row = 60; row < 380; row += 9) {
+        const double y = 200 - (row + 0.5) / 4;
+        int blue = -1;
+        for (int x = firstOf(row, qRgb(0, 0, 255), 380); x >= 0 && x < image.width(); ++x)
+            if (image.pixel(x, row) == qRgb(0, 0, 255)) blue = x;
+        ASSERT_GE(blue, 0) << row;
+        worst = std::max(worst, std::abs(blue + 1 - 4 * y));
+    }
+    EXPECT_LE(worst, 1.5);
 }
 
 TEST_F(ConvertCommand, PictureAndMetafileTypes) {
