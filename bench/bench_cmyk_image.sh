@@ -68,19 +68,7 @@ open(out + "/cmyk_image.pdf", "wb").write(data)
 EOF
 
 # The median of $runs timed runs of the command, in seconds.
-median() {
-  python3 - "$runs" "$@" <<'EOF'
-import subprocess, sys, time
-runs, cmd = int(sys.argv[1]), sys.argv[2:]
-subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-times = []
-for _ in range(runs):
-    start = time.perf_counter()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    times.append(time.perf_counter() - start)
-print("%.4f" % sorted(times)[len(times) // 2])
-EOF
-}
+median() { python3 "$here/median_time.py" "$runs" "$@"; }
 
 printf '%-16s %4s %9s %9s %9s %10s %10s\n' file dpi tolvane pdftoppm mutool "/pdftoppm" "/mutool"
 pdf=$outdir/cmyk_image.pdf

@@ -61,19 +61,7 @@ pdf("fine_tiling_pattern.pdf", "<< /Pattern << /P 5 0 R >> >>", "/Pattern cs /P 
 EOF
 
 # The median of $runs timed runs of the command, in seconds.
-median() {
-  python3 - "$runs" "$@" <<'EOF'
-import subprocess, sys, time
-runs, cmd = int(sys.argv[1]), sys.argv[2:]
-subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-times = []
-for _ in range(runs):
-    start = time.perf_counter()
-    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    times.append(time.perf_counter() - start)
-print("%.4f" % sorted(times)[len(times) // 2])
-EOF
-}
+median() { python3 "$here/median_time.py" "$runs" "$@"; }
 
 printf '%-26s %4s %9s %9s %9s %10s %10s\n' file dpi tolvane pdftoppm mutool "/pdftoppm" "/mutool"
 for file in full_page_shading fine_tiling_pattern; do
