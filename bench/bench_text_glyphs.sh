@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Times `tolvane convert --to png` against `pdftoppm -png` and `mutool draw`
-# on text-heavy pages made by pdfTeX: a letter page of about 6,000 glyphs
+# on text-heavy pages made by pdfTeX: a letter page of about 2,500 glyphs
 # of an embedded Type 1 font (Computer Modern, ten-point justified text),
-# and a page of about 2,500 glyphs of Type 3 bitmap fonts (METAFONT's logo
+# and a page of about 2,000 glyphs of Type 3 bitmap fonts (METAFONT's logo
 # font, each glyph a procedure painting an image mask), at 96 and 300 dpi.
 #
 #   bench/bench_text_glyphs.sh [-t TOLVANE] [-r RUNS] [-o DIR]
@@ -40,14 +40,14 @@ five dozen liquor jugs before the vexed jumbo jets fly by quickly.'
 {
   echo '\pdfpagewidth=8.5in \pdfpageheight=11in \hsize=7in \vsize=10in'
   echo '\hoffset=-0.25in \voffset=-0.5in \parindent=0pt \nopagenumbers'
-  for _ in $(seq 1 22); do echo "$paragraph"; echo; done
+  for _ in $(seq 1 14); do echo "$paragraph"; echo; done
   echo '\bye'
 } > text_type1.tex
 {
   echo '\pdfpagewidth=8.5in \pdfpageheight=11in \hsize=7in \vsize=10in'
   echo '\hoffset=-0.25in \voffset=-0.5in \parindent=0pt \nopagenumbers'
   echo '\font\logo=logo10 \logo \baselineskip=12pt'
-  for _ in $(seq 1 70); do echo 'METAFONT META FONT AT A TEMPO MEAT FOAM NOTE'; echo; done
+  for _ in $(seq 1 55); do echo 'METAFONT META FONT AT A TEMPO MEAT FOAM NOTE'; echo; done
   echo '\bye'
 } > text_type3.tex
 for name in text_type1 text_type3; do
