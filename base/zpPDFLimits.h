@@ -35,6 +35,10 @@ inline constexpr std::size_t kMaxPathPoints = 2'000'000;
 // one page may invoke in all.
 inline constexpr int kMaxFormNesting = 32;
 inline constexpr std::int64_t kMaxXObjectInvocations = 200'000;
+// Type 3 glyph procedures running inside one another (a glyph that shows
+// Type 3 text), and the glyph procedures one page may run in all.
+inline constexpr int kMaxType3Nesting = 8;
+inline constexpr std::int64_t kMaxType3GlyphRuns = 1'000'000;
 // Content bytes one page may interpret, its forms' content included.
 inline constexpr std::int64_t kMaxPageContentBytes = std::int64_t{1} << 30;
 

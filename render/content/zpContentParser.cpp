@@ -247,6 +247,7 @@ void TzpPDFContentStreamParser::Execute(TzpContentOp op) {
             break;
         case d0: case d1:
             for (int count = ContentOperatorOperands(op); count > 0; --count) PopOperand();
+            if (op == d1 && FGlyphProcedure) FColorsFixed = true;
             break;
         case ID: InlineImage(); break;
         case BMC: BeginMarkedContent(false); break;
@@ -378,6 +379,7 @@ void TzpPDFContentStreamParser::SaveState() {
     state->Dash = FDash;
     state->FillPattern = FFillPattern;
     state->StrokePattern = FStrokePattern;
+    SaveTextShow(*state);
     FStates.push_back(std::move(state));
 }
 
@@ -398,6 +400,7 @@ void TzpPDFContentStreamParser::RestoreState() {
     FDash = std::move(state->Dash);
     FFillPattern = state->FillPattern;
     FStrokePattern = state->StrokePattern;
+    RestoreTextShow(*state);
     ClearOperands();
 }
 

@@ -34,6 +34,7 @@ class TzpExProPDFDocument;
 class TzpPageRun;
 class TzpPDFContentStreamParser;
 class TzpShading;
+class TzpType3Font;
 class TzpColorConverter;
 struct TzpSelectedFont;
 struct TzpDecodedText;
@@ -380,6 +381,10 @@ private:
     void ShowText(TzpContentOp op);
     void ShowTextWithSpacing();
     void ShowString(TzpContentOp op, std::string token);
+    // Tz as a factor (1 for 0, which would draw nothing at all), and a text
+    // matrix with it.
+    double HorizontalScale() const;
+    TGPMatrix Scaled(const TGPMatrix& textMatrix) const;
     // Fonts of a stream: prepared at its start (the page's or form's /Font
     // dictionary, or none), released at its end.
     void BeginStreamFonts(const TzpPDFDictObject* fonts);
@@ -393,7 +398,17 @@ private:
     void OutlineTextRun(const TzpTextRun& run, const TGPFont& font, bool stroke, bool clip);
     TzpTextRun PlaceShow(TzpContentOp op, std::string_view token, bool drawBytes, TzpDecodedText& decoded);
     TzpTextShowState& Show();
+    // ---- Type 3 fonts (zpContentParserType3.cpp) ----
+    // Shows a decoded string with a Type 3 font: each glyph's procedure run
+    // at its place (when `draws`); returns how far the text position moves.
+    double ShowType3(const TzpDecodedText& text, TzpType3Font& font, bool draws);
+    // Runs the procedure of one glyph with its origin `x` along the
+    // baseline (text space).
+    void RunGlyphProcedure(TzpType3Font& font, std::string_view glyphName, double x);
     void InheritTextShow(const TzpPDFContentStreamParser& invoker);
+    // q and Q: the font, its size and the render mode saved and brought back.
+    void SaveTextShow(TzpGraphicalState& state) const;
+    void RestoreTextShow(TzpGraphicalState& state);
     // The font of the last Tf, the stream's font records and the check-box
     // flag; shared between q levels, copied into a form's parser.
     std::shared_ptr<TzpTextShowState> FShow;
@@ -455,8 +470,11 @@ private:
     const TzpPDFObject* FStrokePatternSpace = nullptr;
     bool FFillPatternSelected = false;
     bool FStrokePatternSelected = false;
-    // The cell of an uncoloured tiling pattern: its colour operators change nothing.
+    // The cell of an uncoloured tiling pattern, or a Type 3 glyph after d1
+    // (a stencil in the colour of the text): colour operators change nothing.
     bool FColorsFixed = false;
+    // This stream is a Type 3 glyph procedure.
+    bool FGlyphProcedure = false;
     // Marked-content levels open in this stream, and the level whose layer
     // is off that hides the content (-1: none).
     int FMarkedDepth = 0;

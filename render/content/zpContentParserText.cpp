@@ -1,7 +1,9 @@
 // Text objects and the text operators. During a text object the surface's
 // world transform holds the text line matrix composed with the current
-// transformation and the page flip: Tm, Td, TD, T* and Tz move it, and
-// FTextTransform holds the start of the next string.
+// transformation and the page flip: Tm, Td, TD and T* move it, and
+// FTextTransform holds the start of the next string. The horizontal
+// scaling (Tz) stretches what a show draws and how far it moves, not the
+// line moves.
 //
 // Tf selects a font among the document's font records (zpFontMatch.h),
 // which a stream reads from its /Font resources at its first Tf. A show
@@ -20,6 +22,7 @@
 #include "render/zpExProPDFDoc.h"
 #include "render/fonts/zpFontMatch.h"
 #include "render/fonts/zpFontResources.h"
+#include "render/fonts/zpType3Font.h"
 #include "render/text/zpTextShow.h"
 #include "platform/gdiplus/zpGPTextOutline.h"
 
@@ -71,6 +74,22 @@ void TzpPDFContentStreamParser::InheritTextShow(const TzpPDFContentStreamParser&
     if (invoker.FShow && invoker.FShow->Font) Show().Font = invoker.FShow->Font;
 }
 
+void TzpPDFContentStreamParser::SaveTextShow(TzpGraphicalState& state) const {
+    if (FShow) state.SelectedFont = FShow->Font;
+    state.FontResource = FText.FontResource;
+    state.FontSize = FText.FontSize;
+    state.RenderMode = FText.RenderMode;
+    state.HorizontalScaling = FText.HorizontalScaling;
+}
+
+void TzpPDFContentStreamParser::RestoreTextShow(TzpGraphicalState& state) {
+    if (FShow) FShow->Font = std::move(state.SelectedFont);
+    FText.FontResource = std::move(state.FontResource);
+    FText.FontSize = state.FontSize;
+    FText.RenderMode = state.RenderMode;
+    FText.HorizontalScaling = state.HorizontalScaling;
+}
+
 // The stream's fonts are read at its first Tf, so that streams without
 // text read none. The page's stream starts the list afresh; a form's or a
 // widget's records go after those of the stream that runs it and are
@@ -104,12 +123,7 @@ void TzpPDFContentStreamParser::ExecuteText(TzpContentOp op) {
         case TL: FText.Spacing.Leading = PopNumber(); break;
         case Ts: FText.Spacing.Rise = PopNumber(); break;
         case Tr: FText.RenderMode = PopInteger(); break;
-        case Tz: {
-            const float scale = PopSingle();
-            FText.HorizontalScaling = scale;
-            if (scale != 0) Graphics().ScaleTransform(scale / 100, 1, MatrixOrderPrepend);
-            break;
-        }
+        case Tz: FText.HorizontalScaling = PopSingle(); break;
         case Td: MoveTextPosition(false); break;
         case TD: MoveTextPosition(true); break;
         case TStar: NextLine(); break;
@@ -175,6 +189,17 @@ void TzpPDFContentStreamParser::SetTextFont() {
         FFont.reset();
     }
     show.Font = std::move(selected);
+}
+
+double TzpPDFContentStreamParser::HorizontalScale() const {
+    const double scale = FText.HorizontalScaling / 100;
+    return scale != 0 && std::isfinite(scale) ? scale : 1.0;
+}
+
+TGPMatrix TzpPDFContentStreamParser::Scaled(const TGPMatrix& textMatrix) const {
+    TGPMatrix scaled = textMatrix;
+    scaled.Scale(static_cast<float>(HorizontalScale()), 1, MatrixOrderPrepend);
+    return scaled;
 }
 
 // Tm replaces the text matrix: it starts from the transform of the last cm
@@ -248,16 +273,19 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     TGPGraphics& graphics = Graphics();
     TGPMatrix line;
     graphics.GetTransform(&line);
+    // The text space of the string: the text matrix at its start with the
+    // horizontal scaling, which stretches the glyphs and their advances.
+    const TGPMatrix shown = Scaled(FTextTransform);
     TzpDecodedText decoded;
     TzpTextRun run = PlaceShow(op, token, checkSymbol, decoded);
     // Text of a layer that is off moves the text position and nothing else.
     const bool hidden = ContentHidden();
     if (FShowObserver != nullptr && !hidden)
         FShowObserver->TextShown(*this, {op, token, std::move(decoded.Text), std::move(decoded.TJAdjust),
-                                         run.TextAdvance, line.Elements(), FTextTransform.Elements(),
+                                         run.TextAdvance, Scaled(line).Elements(), shown.Elements(),
                                          std::move(run.TextSpans)});
 
-    graphics.SetTransform(&FTextTransform);
+    graphics.SetTransform(&shown);
     graphics.SetTextRenderingHint(TextRenderingHintAntiAlias);
     TzpSelectedFont& font = *show.Font;
 
@@ -269,6 +297,15 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     const bool fills = !hidden && (renderMode == 0 || renderMode == 2 || renderMode == 4 || renderMode == 6);
     const bool strokes = !hidden && (renderMode == 1 || renderMode == 2 || renderMode == 5 || renderMode == 6);
     const bool clips = renderMode >= 4;
+    if (font.Record && font.Record->FType3 && graphics.Draws()) {
+        // The glyphs paint themselves in every mode that shows them; they
+        // add nothing to a clip.
+        const bool shows = !hidden && renderMode != 3 && renderMode != 7;
+        const double advance = ShowType3(decoded, *font.Record->FType3, shows);
+        FTextTransform.Translate(static_cast<float>(advance * HorizontalScale()), 0, MatrixOrderPrepend);
+        graphics.SetTransform(&line);
+        return;
+    }
     if ((fills || strokes || clips) && FFont && !run.Text.empty()) {
         if (!checkSymbol && !font.DrawCodes && !run.GlyphIndices) {
             // A face that cannot draw the characters (an embedded program
@@ -296,9 +333,10 @@ void TzpPDFContentStreamParser::ShowString(TzpContentOp op, std::string token) {
     }
     // An observed stream moves on as the PDF places its text: a run drawn
     // as a whole leaves its TJ numbers out of its own advance.
-    const double advance = FShowObserver != nullptr ? run.TextAdvance : run.Advance;
-    graphics.TranslateTransform(static_cast<float>(advance), 0, MatrixOrderPrepend);
-    graphics.GetTransform(&FTextTransform);
+    double advance = FShowObserver != nullptr ? run.TextAdvance : run.Advance;
+    // Text of a negative size runs leftwards.
+    if (font.Mirrored) advance = -advance;
+    FTextTransform.Translate(static_cast<float>(advance * HorizontalScale()), 0, MatrixOrderPrepend);
     graphics.SetTransform(&line);
 }
 
@@ -331,8 +369,9 @@ void TzpPDFContentStreamParser::RecordPortableText(const TzpTextRun& run, const 
 }
 
 // Draws a run at the origin of the text space: its layout origin one ascent
-// of the face above the baseline (lifted by the rise), upside down for a
-// font of negative size.
+// of the face above the baseline (lifted by the rise). A font of negative
+// size turns the glyphs half round about the text origin, as the PDF's
+// scaling by the size does: upside down, running leftwards.
 void TzpPDFContentStreamParser::DrawTextRun(const TzpTextRun& run, const TGPFont& font) {
     TGPGraphics& graphics = Graphics();
     const bool mirrored = FShow && FShow->Font && FShow->Font->Mirrored;
@@ -340,15 +379,16 @@ void TzpPDFContentStreamParser::DrawTextRun(const TzpTextRun& run, const TGPFont
     if (mirrored) {
         graphics.GetTransform(&world);
         const TzpMatrix6 m = world.Elements();
-        const TGPMatrix flipped(m[0], m[1], m[2], -m[3], m[4], m[5]);
-        graphics.SetTransform(&flipped);
+        const TGPMatrix turned(-m[0], -m[1], -m[2], -m[3], m[4], m[5]);
+        graphics.SetTransform(&turned);
     }
     const TGPFontFamily family(font.FamilyName());
     const std::int32_t style = font.GetStyle();
     const double emHeight = std::max<double>(1, family.GetEmHeight(style));
-    float ascent = static_cast<float>(font.GetSize() / emHeight * family.GetCellAscent(style));
-    ascent += static_cast<float>(FText.Spacing.Rise);
-    const TGPPointF origin{static_cast<float>(run.Lead), -ascent};
+    const float ascent = static_cast<float>(font.GetSize() / emHeight * family.GetCellAscent(style));
+    // The rise lifts the baseline in text space, which the turn turns too.
+    const float rise = static_cast<float>(FText.Spacing.Rise);
+    const TGPPointF origin{static_cast<float>(run.Lead), -ascent + (mirrored ? rise : -rise)};
     if (run.GlyphIndices)
         graphics.DrawGlyphsAdvances(run.Text, &font, origin, run.Advances, FBrush.get());
     else
@@ -366,10 +406,12 @@ void TzpPDFContentStreamParser::OutlineTextRun(const TzpTextRun& run, const TGPF
     TGPMatrix fromUser = ctm;
     if (fromUser.Invert() != Ok) return;
     toUser.Multiply(fromUser, MatrixOrderAppend);
+    // A negative size turns the glyphs half round, as DrawTextRun does.
     const bool mirrored = FShow && FShow->Font && FShow->Font->Mirrored;
+    if (mirrored) toUser.Scale(-1, -1, MatrixOrderPrepend);
     const float rise = static_cast<float>(FText.Spacing.Rise);
     const TGPTextOutline text{run.Text, run.GlyphIndices, run.Advances, static_cast<float>(run.Lead),
-                              mirrored ? rise : -rise, mirrored};
+                              mirrored ? rise : -rise, false};
     if (stroke) {
         TGPGraphicsPath outlines(FillModeWinding);
         AddTextOutlines(outlines, font, text, toUser);

@@ -131,7 +131,9 @@ std::string_view TzpPDFContentStreamParser::ReadTextArray(char c) {
 }
 
 // An array outside a text object: to its first "]", then the next word
-// after any separators ("[3 2] 0" gives "[3 2]0").
+// after any separators when it is a number ("[3 2] 0" gives "[3 2]0", a
+// dash phase); any other word (an inline image's "/D [1 0] ID") is left
+// to be the next token.
 std::string_view TzpPDFContentStreamParser::ReadDashArray(std::size_t start) {
     const char* const data = reinterpret_cast<const char*>(FContent.data());
     while (FPos < FContent.size())
@@ -139,6 +141,11 @@ std::string_view TzpPDFContentStreamParser::ReadDashArray(std::size_t start) {
     const std::size_t arrayEnd = FPos;
     char c = SkipWhitespace();
     if (IsPDFWhiteSpace(c)) return {data + start, arrayEnd - start};
+    const bool number = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+';
+    if (!number) {
+        FPos = FPos - 1;
+        return {data + start, arrayEnd - start};
+    }
     const std::size_t wordStart = FPos - 1;
     while (FPos < FContent.size() && !IsPDFWhiteSpace(static_cast<char>(FContent[FPos]))) ++FPos;
     const std::size_t wordEnd = FPos;

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/gdiplus/zpGPBrush.h"
 #include "platform/gdiplus/zpGPFont.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 #include "platform/gdiplus/zpGPPen.h"
+#include "render/fonts/zpSelectedFont.h"
 
 namespace tolvane {
 
@@ -38,8 +40,9 @@ struct TzpTextSpacing {
 };
 
 // The text state of the stream: what Tf, Tc, Tw, TL, Ts, Tz and Tr set.
-// Only the spacing numbers are saved by q; the render mode, the horizontal
-// scaling and the font resource are not.
+// q saves all of it: the spacing numbers, the font (with the record,
+// encoding and widths the text code selected for it), its size, the render
+// mode and the horizontal scaling.
 struct TzpTextState {
     TzpTextSpacing Spacing;
     int RenderMode = 0;
@@ -73,6 +76,14 @@ struct TzpGraphicalState {
     std::string Dash;                       // the dash token of d
     const TzpPDFObject* FillPattern = nullptr;    // the patterns of fill and stroke
     const TzpPDFObject* StrokePattern = nullptr;
+    // The rest of the text state: the font Tf selected, by resource name,
+    // size and what the text code made of it, the render mode and the
+    // horizontal scaling.
+    std::optional<TzpSelectedFont> SelectedFont;
+    std::string FontResource;
+    double FontSize = 0;
+    int RenderMode = 0;
+    double HorizontalScaling = 100;
 };
 
 }  // namespace tolvane

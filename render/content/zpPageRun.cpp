@@ -52,6 +52,25 @@ bool TzpPageRun::EnterForm(const TzpPDFStreamObject* form) {
     return true;
 }
 
+bool TzpPageRun::EnterGlyph(const TzpPDFDictObject* font) {
+    if (FGlyphChain.size() >= static_cast<std::size_t>(kMaxType3Nesting)) return false;
+    if (std::find(FGlyphChain.begin(), FGlyphChain.end(), font) != FGlyphChain.end()) return false;
+    FGlyphChain.push_back(font);
+    return true;
+}
+
+void TzpPageRun::LeaveGlyph() {
+    if (!FGlyphChain.empty()) FGlyphChain.pop_back();
+}
+
+bool TzpPageRun::ChargeGlyph() { return ++FGlyphRuns <= kMaxType3GlyphRuns; }
+
+void TzpPageRun::WarnOnce(const std::string& text) {
+    if (std::find(FWarned.begin(), FWarned.end(), text) != FWarned.end()) return;
+    FWarned.push_back(text);
+    FDocument.Warning(text);
+}
+
 void TzpPageRun::LeaveForm() {
     if (!FFormChain.empty()) FFormChain.pop_back();
 }

@@ -60,6 +60,17 @@ public:
     // would invoke itself; ELimitExceeded beyond kMaxFormNesting.
     bool EnterForm(const TzpPDFStreamObject* form);
     void LeaveForm();
+    // A Type 3 font's glyph enters and leaves the chain of glyphs running
+    // inside one another: false (nothing entered) when a glyph of the same
+    // font is running already (a glyph showing its own font, or itself)
+    // or kMaxType3Nesting glyphs are.
+    bool EnterGlyph(const TzpPDFDictObject* font);
+    void LeaveGlyph();
+    // Counts one glyph procedure run: false once the page has run
+    // kMaxType3GlyphRuns of them.
+    bool ChargeGlyph();
+    // Tells the document's warning handler, once per page for each text.
+    void WarnOnce(const std::string& text);
     // The decoded content of a form XObject, decoded once per page.
     std::shared_ptr<const Bytes> FormContent(const TzpPDFStreamObject& form);
     // Which optional content the page shows (the document's default
@@ -89,6 +100,9 @@ private:
     TzpPDFObject* FCurrentXObject = nullptr;
     TzpPDFContentStreamParser* FCurrentParser = nullptr;
     std::vector<const TzpPDFStreamObject*> FFormChain;
+    std::vector<const TzpPDFDictObject*> FGlyphChain;
+    std::int64_t FGlyphRuns = 0;
+    std::vector<std::string> FWarned;
     std::int64_t FXObjectsInvoked = 0;
     std::int64_t FContentBytes = 0;
     std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;

@@ -105,6 +105,7 @@ TzpPDFFontObject ReadFontRecord(TzpCustomPDFDocument& document, const TzpPDFDict
         }
     }
     record.FEncoding = SetupEncoding(document, font, record.FFamilyName);
+    if (record.FSubtype == "/Type3") record.FType3 = std::make_shared<TzpType3Font>(document.Store(), font);
     return record;
 }
 

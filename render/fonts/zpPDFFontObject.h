@@ -20,6 +20,7 @@
 #include "render/fonts/zpFontWidths.h"
 #include "render/fonts/zpGlyphIds.h"
 #include "render/fonts/zpPDFEncoding.h"
+#include "render/fonts/zpType3Font.h"
 
 namespace tolvane {
 
@@ -73,6 +74,9 @@ struct TzpPDFFontObject {
     std::string FPortableFamily;
     TzpGenericFamily FPortableGeneric = TzpGenericFamily::gfSans;
     std::shared_ptr<const TzpFontEncoding> FEncoding;  // never null in a loaded record
+    // A Type 3 font's glyph procedures (null for other fonts); shared by
+    // the copies of the record, which keeps its decoded procedures.
+    std::shared_ptr<TzpType3Font> FType3;
 
     bool IsType0() const { return FSubtype == "/Type0"; }
 };

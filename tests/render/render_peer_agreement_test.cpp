@@ -1,7 +1,9 @@
 // Agreement with the peers on shadings, patterns, colour spaces, the JBIG2
-// and JPEG 2000 codecs, optional content and annotations: the fixtures of
-// tests/fixtures/shading and tests/fixtures/colour (real producers' files)
-// and tests/fixtures/annots (mutool's annotations and hand-made layers)
+// and JPEG 2000 codecs, optional content, annotations and Type 3 fonts: the
+// fixtures of tests/fixtures/shading and tests/fixtures/colour (real
+// producers' files), tests/fixtures/annots (mutool's annotations and
+// hand-made layers) and tests/fixtures/render/type3 (pdfTeX's bitmap
+// fonts, Ghostscript's from PostScript, hand-made glyph procedures)
 // drawn at 96 dpi through a
 // recorded metafile, as the picture outputs draw them, and by pdftoppm and
 // mutool draw. A pixel agrees when no channel differs by more than 24 of 255
@@ -91,10 +93,13 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PeerAgreement,
                                          PeerCase{"annots/mutool_annots.pdf", 1.0},
                                          PeerCase{"annots/hand_annot_appearance.pdf", 1.0},
                                          PeerCase{"annots/hand_layers.pdf", 1.0},
-                                         PeerCase{"annots/hand_layers_off.pdf", 1.0}),
+                                         PeerCase{"annots/hand_layers_off.pdf", 1.0},
+                                         PeerCase{"render/type3/tex_type3.pdf", 1.0},
+                                         PeerCase{"render/type3/gs_type3.pdf", 1.0},
+                                         PeerCase{"render/type3/hand_type3.pdf", 1.0}),
                          [](const testing::TestParamInfo<PeerCase>& info) {
                              std::string name = info.param.Path;
-                             name = name.substr(name.find('/') + 1);
+                             name = name.substr(name.rfind('/') + 1);
                              return name.substr(0, name.find('.'));
                          });
 

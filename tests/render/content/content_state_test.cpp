@@ -220,16 +220,16 @@ TEST(ContentTransforms, ConcatenationTextMatricesAndSavedStates) {
     EXPECT_EQ(run.Parser->TextTransform().Elements(), (TzpMatrix6{3, 0, 0, 3, 0, 792}));
 }
 
-TEST(ContentTransforms, TextStateSavedAndNot) {
+TEST(ContentTransforms, QRestoresTheTextState) {
     auto doc = OnePage("");
-    const auto run = RunContent(*doc, "BT /F1 12 Tf 1 Tc 2 Tw 3 TL 4 Ts 2 Tr 50 Tz q 9 Tc 9 Tw 9 Tr /F2 8 Tf Q");
+    const auto run = RunContent(*doc, "BT /F1 12 Tf 1 Tc 2 Tw 3 TL 4 Ts 2 Tr 50 Tz q 9 Tc 9 Tw 9 Tr 80 Tz /F2 8 Tf Q");
     ASSERT_EQ(run.Error, "");
     const TzpTextState& text = run.Parser->TextState();
+    // The whole text state comes back with Q.
     EXPECT_EQ(text.Spacing, (TzpTextSpacing{1, 2, 3, 4}));
-    // Render mode and font resource are not part of the saved state.
-    EXPECT_EQ(text.RenderMode, 9);
-    EXPECT_EQ(text.FontResource, "/F2");
-    EXPECT_EQ(text.FontSize, 8);
+    EXPECT_EQ(text.RenderMode, 2);
+    EXPECT_EQ(text.FontResource, "/F1");
+    EXPECT_EQ(text.FontSize, 12);
     EXPECT_EQ(text.HorizontalScaling, 50);
 }
 

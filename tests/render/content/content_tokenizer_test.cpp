@@ -50,6 +50,9 @@ INSTANTIATE_TEST_SUITE_P(
         TokenCase{"DashArrayTakesPhase", "[3 2] 0 d", {"[3 2]0", "d"}},
         TokenCase{"EmptyDashArray", "[]   0 d", {"[]0", "d"}},
         TokenCase{"DashPhaseAlreadyJoined", "[1]0 d", {"[1]0", "d"}},
+        // An inline image's decode array is followed by its ID, not a phase.
+        TokenCase{"ArrayBeforeAWordStandsAlone", "/D [1 0] ID x", {"/D", "[1 0]", "ID", "x"}},
+        TokenCase{"ArrayBeforeANameStandsAlone", "[1 0]/F 1", {"[1 0]", "/F", "1"}},
         TokenCase{"ParenthesisIsOrdinary", "(a b) Tj", {"(a", "b)", "Tj"}},
         TokenCase{"WordEndsBeforeDelimiters", "/F1/F2 5(x", {"/F1", "/F2", "5", "(x"}},
         TokenCase{"AngleReadsToFirstClose", "<</A 1>> BDC <414243> x", {"<</A 1>", ">", "BDC", "<414243>", "x"}},

@@ -241,10 +241,10 @@ TEST(TextExtraction, ElementsCarryTheStateOfTheirShow) {
     EXPECT_TRUE(b.FTextFont->Bold());
     EXPECT_EQ(b.FTextFont->Size(), 10);  // 9.6 rounded
 
-    // Q brings back the drawing font of q (size 10, not bold); the encoding
-    // and the resource name are not part of the saved state.
+    // Q brings back the whole font of q: its resource, encoding and
+    // drawing font (size 10, not bold).
     const TzpPDFTextElement& c = list.Item(2);
-    EXPECT_EQ(c.FFontResource, "/FB");
+    EXPECT_EQ(c.FFontResource, "/F1");
     ASSERT_TRUE(c.FTextFont);
     EXPECT_EQ(c.FTextFont->Size(), 10);
     EXPECT_FALSE(c.FTextFont->Bold());

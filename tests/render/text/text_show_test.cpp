@@ -120,11 +120,13 @@ const TzpPlacementCase kPlacementCases[] = {
      {{u"AB", 100, 92, {14, 7}}, {u"A", 121, 92, {4}}}},
     {"3 Tr hides the text and still advances", "BT /F1 10 Tf 3 Tr 100 700 Td (AB) Tj 0 Tr (A) Tj ET",
      {{u"A", 111, 92, {5}}}},
-    {"50 Tz halves the next Td and the glyphs", "BT /F1 10 Tf 50 Tz 100 700 Td (AB) Tj ET",
-     {{u"AB", 50, 92, {2.5, 3}}}},
-    {"50 Tz right before a show draws at full width", "BT /F1 10 Tf 100 700 Td 50 Tz (AB) Tj ET",
-     {{u"AB", 100, 92, {5, 6}}}},
-    {"a later Tm discards the scale", "BT /F1 10 Tf 50 Tz 1 0 0 1 100 700 Tm (AB) Tj ET",
+    {"50 Tz narrows the glyphs and their advances, not the next Td",
+     "BT /F1 10 Tf 50 Tz 100 700 Td (AB) Tj (A) Tj ET", {{u"AB", 100, 92, {2.5, 3}}, {u"A", 105.5, 92, {2.5}}}},
+    {"50 Tz right before a show narrows it", "BT /F1 10 Tf 100 700 Td 50 Tz (AB) Tj ET",
+     {{u"AB", 100, 92, {2.5, 3}}}},
+    {"the scale holds across a later Tm", "BT /F1 10 Tf 50 Tz 1 0 0 1 100 700 Tm (AB) Tj ET",
+     {{u"AB", 100, 92, {2.5, 3}}}},
+    {"Q brings back the font of q with its widths", "BT /F1 10 Tf q /F2 20 Tf Q 100 700 Td (AB) Tj ET",
      {{u"AB", 100, 92, {5, 6}}}},
     {"100 Tz changes nothing", "BT /F1 10 Tf 100 Tz 100 700 Td (AB) Tj ET", {{u"AB", 100, 92, {5, 6}}}},
     {"T* moves down by the leading", "BT /F1 10 Tf 12 TL 100 700 Td (A) Tj T* (B) Tj ET",
@@ -274,16 +276,25 @@ TEST(TextShowPixels, BaselineFallsOnTheTextOrigin) {
     EXPECT_EQ(test::InkedPixels(image, 0, 0, 99, 792), 0);
 }
 
-TEST(TextShowPixels, NegativeSizeMirrorsTheTextAboutItsBaseline) {
-    auto upright = TextDoc("BT /F1 20 Tf 100 700 Td (AB) Tj ET");
-    auto mirrored = TextDoc("BT /F1 -20 Tf 100 700 Td (AB) Tj ET");
-    const QImage a = test::RenderImage(*upright), b = test::RenderImage(*mirrored);
-    EXPECT_GT(test::InkedPixels(a, 90, 70, 200, 92), 100);
-    EXPECT_LT(test::InkedPixels(a, 90, 93, 200, 120), 10);
-    EXPECT_GT(test::InkedPixels(b, 90, 92, 200, 120), 100);
-    EXPECT_LT(test::InkedPixels(b, 90, 60, 200, 91), test::InkedPixels(b, 90, 92, 200, 120) / 5);
-    // Same size either way.
-    EXPECT_NEAR(test::InkedPixels(b), test::InkedPixels(a), test::InkedPixels(a) / 5);
+// A negative size scales the glyphs by it, as the peers draw them: turned
+// half round about the text origin, upside down below the baseline, the
+// strings running leftwards. Directly and through the metafile.
+TEST(TextShowPixels, NegativeSizeTurnsTheTextHalfRound) {
+    auto upright = TextDoc("BT /F1 20 Tf 100 700 Td (AB) Tj (AB) Tj ET");
+    auto turned = TextDoc("BT /F1 -20 Tf 100 700 Td (AB) Tj (AB) Tj ET");
+    for (const bool metafile : {false, true}) {
+        SCOPED_TRACE(metafile ? "through the metafile" : "directly");
+        const QImage a = metafile ? test::RenderThroughMetafile(*upright) : test::RenderImage(*upright);
+        const QImage b = metafile ? test::RenderThroughMetafile(*turned) : test::RenderImage(*turned);
+        EXPECT_GT(test::InkedPixels(a, 100, 70, 154, 92), 200);
+        // The second string lies left of the first: ink reaches 53 points left.
+        EXPECT_GT(test::InkedPixels(b, 46, 92, 72, 120), 100);
+        EXPECT_GT(test::InkedPixels(b, 74, 92, 101, 120), 100);
+        EXPECT_LT(test::InkedPixels(b, 102, 0, 612, 792), 5);
+        EXPECT_LT(test::InkedPixels(b, 0, 0, 612, 91), 5);
+        // Same size either way.
+        EXPECT_NEAR(test::InkedPixels(b), test::InkedPixels(a), test::InkedPixels(a) / 5);
+    }
 }
 
 TEST(TextShowPixels, InvisibleTextLeavesNoInk) {
