@@ -5,6 +5,7 @@
 // the same pixels therefore compare equal.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -27,6 +28,10 @@ TzpRegion CombineRegions(const TzpRegion& a, const TzpRegion& b, std::uint32_t m
 // The smallest rectangle holding the region; empty for an empty region.
 TzpRect RegionBounds(const TzpRegion& region);
 bool RegionIsEmpty(const TzpRegion& region);
+// The common part of two rectangles (empty when they do not meet).
+inline TzpRect IntersectRects(const TzpRect& a, const TzpRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 // ---- Polygons to regions (zpRegionPolygons.cpp) ----
 

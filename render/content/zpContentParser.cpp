@@ -68,6 +68,7 @@ void TzpPDFContentStreamParser::InheritState(const TzpPDFContentStreamParser& in
     FStrokePatternSpace = invoker.FStrokePatternSpace;
     FFillPatternSelected = invoker.FFillPatternSelected;
     FPatternDepth = invoker.FPatternDepth;
+    FLayerDepth = invoker.FLayerDepth;
     FStrokePatternSelected = invoker.FStrokePatternSelected;
     FText = invoker.FText;
     InheritTextShow(invoker);
@@ -89,7 +90,10 @@ void TzpPDFContentStreamParser::RenderContent(TzpPageRun& run, TzpContentMode mo
 
 void TzpPDFContentStreamParser::RunOperator(TzpContentOp op) {
     try {
-        Execute(op);
+        if (FSoftMask && PaintsInk(op) && Graphics().Draws())
+            RunMasked(op);
+        else
+            Execute(op);
     } catch (const ELimitExceeded&) {
         throw;
     } catch (const Exception& error) {
@@ -117,6 +121,8 @@ void TzpPDFContentStreamParser::BeginContent(TzpPageRun& run, TzpContentMode mod
     graphics.SetPageUnit(UnitPoint);
     graphics.SetTextContrast(4);
     graphics.SetPixelOffsetMode(PixelOffsetModeHalf);
+    if (const double output = document.OutputResolution(); output > 0 && !graphics.RastersDirectly())
+        graphics.SetLayerDensity(output / graphics.DpiX());
     FPen->SetWidth(FLineWidth);
 
     const TGPMatrix base(FGeometry.Base);
@@ -378,6 +384,7 @@ void TzpPDFContentStreamParser::SaveState() {
     state->Dash = FDash;
     state->FillPattern = FFillPattern;
     state->StrokePattern = FStrokePattern;
+    state->SoftMask = FSoftMask;
     FStates.push_back(std::move(state));
 }
 
@@ -398,6 +405,7 @@ void TzpPDFContentStreamParser::RestoreState() {
     FDash = std::move(state->Dash);
     FFillPattern = state->FillPattern;
     FStrokePattern = state->StrokePattern;
+    FSoftMask = state->SoftMask;
     ClearOperands();
 }
 

@@ -4,8 +4,10 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/gdi/zpAffine.h"
 #include "platform/gdiplus/zpGPBrush.h"
 #include "platform/gdiplus/zpGPFont.h"
 #include "platform/gdiplus/zpGPGraphics.h"
@@ -13,6 +15,7 @@
 
 namespace tolvane {
 
+class TzpPDFDictObject;
 class TzpPDFObject;
 
 // The device space cs / CS last named for one side (fill or stroke): setting
@@ -58,6 +61,13 @@ struct TzpTextSpan {
 // The world transform as six singles (m11, m12, m21, m22, dx, dy).
 using TzpMatrix6 = std::array<float, 6>;
 
+// A soft mask of the graphics state (/SMask of gs): its dictionary and the
+// transform from the user space in force when it was set to device pixels.
+struct TzpSoftMask {
+    const TzpPDFDictObject* Dict = nullptr;
+    TzpAffine UserToDevice;
+};
+
 // One entry of the q stack, in the order its values are saved.
 struct TzpGraphicalState {
     TGPGraphicsState Token = 0;            // the surface's saved state
@@ -73,6 +83,7 @@ struct TzpGraphicalState {
     std::string Dash;                       // the dash token of d
     const TzpPDFObject* FillPattern = nullptr;    // the patterns of fill and stroke
     const TzpPDFObject* StrokePattern = nullptr;
+    std::optional<TzpSoftMask> SoftMask;
 };
 
 }  // namespace tolvane

@@ -43,6 +43,12 @@ public:
 
     TzpExProPDFDocument& Document() const { return FDocument; }
     TGPGraphics& Graphics() const { return *FGraphics; }
+    // Draws on another surface (a layer) from now on; gives back the one
+    // drawn on until now, which the caller puts back when the layer ends.
+    std::unique_ptr<TGPGraphics> SwapGraphics(std::unique_ptr<TGPGraphics> graphics) {
+        FGraphics.swap(graphics);
+        return graphics;
+    }
     TzpDeviceContext& CanvasHandle() const { return FCanvasHandle; }
 
     // The XObject whose Do is running (as found in its resources), or none.
