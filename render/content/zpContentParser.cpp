@@ -147,6 +147,12 @@ void TzpPDFContentStreamParser::BeginContent(TzpPageRun& run, TzpContentMode mod
                 const auto& m = *FFormMatrix;
                 PrependFlipped(m[0], m[1], m[2], m[3], m[4], m[5]);
             }
+            {
+                // Patterns used in a form are placed in the form's space.
+                TGPMatrix formSpace;
+                graphics.GetTransform(&formSpace);
+                FGeometry.Base = formSpace.Affine();
+            }
             if (FFormBBox) {
                 const auto& bb = *FFormBBox;
                 const double x0 = std::min(bb[0], bb[2]), x1 = std::max(bb[0], bb[2]);

@@ -94,6 +94,13 @@ std::optional<TzpRasterImage> TzpPDFContentStreamParser::PaintLayer(const TzpCli
                                  ": the inner ones are drawn without transparency");
         return std::nullopt;
     }
+    if (!FRun->ChargeLayerPixels(std::int64_t{area.Width} * area.Height)) {
+        if (!FRun->LayerBudgetWarned()) {
+            FDocument->RenderWarning(LimitMessage("pixels of transparency layers on a page", kMaxPageLayerPixels) +
+                                     ": the rest is drawn without transparency");
+        }
+        return std::nullopt;
+    }
     TzpRasterImage layer(area.Width, area.Height, TzpRasterFormat::rfARGB32);
     if (layer.IsNull()) return std::nullopt;
     layer.Fill(0);

@@ -1,6 +1,8 @@
 // Agreement with the peers on shadings, patterns, colour spaces, the JBIG2
-// and JPEG 2000 codecs, optional content and annotations: the fixtures of
-// tests/fixtures/shading and tests/fixtures/colour (real producers' files)
+// and JPEG 2000 codecs, optional content, annotations and transparency: the
+// fixtures of tests/fixtures/shading, tests/fixtures/colour and
+// tests/fixtures/transparency (real producers' files, and one hand-made
+// file of luminosity masks with /BC and /TR, knockout and nested groups)
 // and tests/fixtures/annots (mutool's annotations and hand-made layers)
 // drawn at 96 dpi through a
 // recorded metafile, as the picture outputs draw them, and by pdftoppm and
@@ -91,7 +93,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PeerAgreement,
                                          PeerCase{"annots/mutool_annots.pdf", 1.0},
                                          PeerCase{"annots/hand_annot_appearance.pdf", 1.0},
                                          PeerCase{"annots/hand_layers.pdf", 1.0},
-                                         PeerCase{"annots/hand_layers_off.pdf", 1.0}),
+                                         PeerCase{"annots/hand_layers_off.pdf", 1.0},
+                                         PeerCase{"transparency/cairo_opacity.pdf", 1.0},
+                                         PeerCase{"transparency/cairo_masks.pdf", 1.0},
+                                         PeerCase{"transparency/cairo_blend.pdf", 1.0},
+                                         PeerCase{"transparency/gs_masks.pdf", 1.0},
+                                         PeerCase{"transparency/gs_blend.pdf", 1.0},
+                                         PeerCase{"transparency/lo_transparency.pdf", 1.0},
+                                         PeerCase{"transparency/hand_transparency.pdf", 1.0}),
                          [](const testing::TestParamInfo<PeerCase>& info) {
                              std::string name = info.param.Path;
                              name = name.substr(name.find('/') + 1);
