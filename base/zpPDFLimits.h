@@ -62,6 +62,11 @@ inline constexpr std::int64_t kMaxPatternCells = 20'000;
 inline constexpr std::int64_t kMaxPatternCellPixels = std::int64_t{1} << 22;
 inline constexpr int kMaxPatternNesting = 8;
 
+// Transparency: groups and soft masks drawn inside one another (deeper
+// ones are drawn without their transparency), and the pixels of one layer.
+inline constexpr int kMaxTransparencyNesting = 16;
+inline constexpr std::int64_t kMaxLayerPixels = std::int64_t{1} << 25;
+
 // Optional content: levels of a visibility expression (/VE) and the
 // expression's nodes evaluated for one membership dictionary.
 inline constexpr int kMaxVisibilityDepth = 32;

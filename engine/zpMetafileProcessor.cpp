@@ -278,6 +278,10 @@ void TzpMetafileRun::GdiComment(const TzpEmrComment& comment) {
     }
     // The tag: the comment's leading letters and digits (EMF+ data and
     // other comments make no items).
+    if (const std::optional<TzpBlendMode> mode = ReadBlendModeComment(comment.Data)) {
+        FNextBlend = *mode;
+        return;
+    }
     FPendingPortable = comment.Cut ? std::nullopt : DecodePortableText(comment.Data);
     FCommentTag.clear();
     for (const std::uint8_t c : comment.Data.first(std::min<std::size_t>(comment.Data.size(), 64))) {

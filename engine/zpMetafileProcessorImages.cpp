@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "engine/zpMetafileProcessorRun.h"
 #include "platform/gdi/zpDibImage.h"
@@ -55,9 +56,21 @@ void TzpMetafileRun::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTran
     PlaceImage(PickSource(*dib, t.XSrc, top, t.CxSrc, t.CySrc), t.Dest, t.Rop, true);
 }
 
-void TzpMetafileRun::PlaceImage(TzpRasterImage image, const TzpRect& dest, std::uint32_t rop, bool combine) {
+void TzpMetafileRun::AlphaBlend(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) {
+    const TzpBlendMode mode = std::exchange(FNextBlend, TzpBlendMode::Normal);
+    if (!FHost.ImageSwitch || t.InfoSize == 0) return;
+    const std::optional<TzpDib> dib = ReadTransferDib(record.Data, t);
+    if (!dib) return;
+    const TzpRect source{t.XSrc, t.YSrc, ClampToInt32(std::int64_t{t.XSrc} + t.CxSrc),
+                         ClampToInt32(std::int64_t{t.YSrc} + t.CySrc)};
+    PlaceImage(AlphaBlendPicture(*dib, source, t.Rop), t.Dest, SRCCOPY, false, mode);
+}
+
+void TzpMetafileRun::PlaceImage(TzpRasterImage image, const TzpRect& dest, std::uint32_t rop, bool combine,
+                                TzpBlendMode blend) {
     if (image.IsNull()) return;
-    image = image.Converted(TzpRasterFormat::rfRGB32);
+    const bool alpha = AnyTranslucent(image);
+    image = image.Converted(alpha ? TzpRasterFormat::rfARGB32 : TzpRasterFormat::rfRGB32);
     // The destination on the page: an upright picture mirrored as the
     // mapped corners say.
     const TzpPointD a = MapPoint(dest.left, dest.top), b = MapPoint(dest.right, dest.bottom);
@@ -105,6 +118,10 @@ void TzpMetafileRun::PlaceImage(TzpRasterImage image, const TzpRect& dest, std::
         image = std::move(base);
     }
     auto bitmap = std::make_unique<TBitmap>();
+    if (alpha) {
+        bitmap->SetPixelFormat(TPixelFormat::pf32bit);
+        bitmap->SetBlendMode(blend);
+    }
     bitmap->SetImage(image);
     FHost.Images.push_back(std::move(bitmap));
     item->ImageIndex = static_cast<int>(FHost.Images.size() - 1);

@@ -162,6 +162,8 @@ private:
     void BitBlt(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override { Transfer(record, t, false); }
     void MaskBlt(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override { Transfer(record, t, false); }
     void StretchDIBits(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override { Transfer(record, t, true); }
+    // A picture with alpha: an image item whose bitmap keeps it (and the announced blend mode).
+    void AlphaBlend(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) override;
     void SetDIBitsToDevice(const TzpEmfRecord& record) override { SetDibToDevice(record); }
     // A transfer read from either kind of record: a fill without a source, or its bitmap placed.
     void Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& transfer, bool rowsFromBottom);
@@ -169,7 +171,9 @@ private:
     // A transfer without a source bitmap: the logical rectangle painted by the raster operation.
     void PatternRect(const TzpRect& logical, std::uint32_t rop);
     // A picture into a logical destination rectangle (extents may be negative: mirrored).
-    void PlaceImage(TzpRasterImage image, const TzpRect& dest, std::uint32_t rop, bool combine);
+    // An image with alpha keeps it (and is drawn through the blend mode).
+    void PlaceImage(TzpRasterImage image, const TzpRect& dest, std::uint32_t rop, bool combine,
+                    TzpBlendMode blend = TzpBlendMode::Normal);
 
     const TzpProcessorHost& FHost;
     const TzpTextMeasurer* FMeasurer;
@@ -203,6 +207,7 @@ private:
 
     // The image item the last strip of bits went to.
     TzpImageItem* FStripItem = nullptr;
+    TzpBlendMode FNextBlend = TzpBlendMode::Normal;  // announced for the next alpha blend
     std::int64_t FImagePixels = 0;
     std::size_t FAdded = 0;
 };

@@ -68,6 +68,14 @@ void TzpBitmapDC::SetBaseTransform(const TzpAffine& base) {
     FClipDirty = true;
 }
 
+void TzpBitmapDC::SetDeviceWindow(const TzpRect& window) {
+    if (window.IsEmpty()) return;
+    SetDeviceArea(window);
+    const double kx = static_cast<double>(FImage.width()) / window.Width();
+    const double ky = static_cast<double>(FImage.height()) / window.Height();
+    SetBaseTransform({kx, 0, 0, ky, -window.left * kx, -window.top * ky});
+}
+
 void TzpBitmapDC::Flush() {
     if (FPainter.isActive()) FPainter.end();
 }

@@ -50,6 +50,10 @@ public:
     // The transform from this context's device space to the image's pixels,
     // applied after the mapping. Identity initially.
     void SetBaseTransform(const TzpAffine& base);
+    // Draws the window of a larger device space onto the whole image (a
+    // layer of a page): DeviceRect() becomes the window, and the base
+    // transform maps it onto the image's pixels.
+    void SetDeviceWindow(const TzpRect& window);
     const TzpAffine& BaseTransform() const { return FBase; }
     // Ends painting so that others may paint on the image; the next drawing
     // operation starts painting again.
@@ -80,6 +84,8 @@ public:
     // mirror the picture; so may the destination.
     void StretchDIBits(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap,
                        std::uint32_t rop) override;
+    void AlphaBlend(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap, std::uint8_t constantAlpha,
+                    TzpBlendMode mode) override;
     void FillRect(const TzpRect& rect, const TzpLogBrush& brush) override;
     void GdiComment(std::span<const std::uint8_t>) override {}
 
@@ -121,6 +127,13 @@ private:
     // Image transfers (zpBitmapDCImage.cpp): the coverage of the source drawn
     // through the transform, combined with the image by a raster operation.
     void TransferWithRop(const QImage& source, const QTransform& toImage, std::uint32_t rop);
+    // The picture drawn over the image through the transform (logical units
+    // of the source's pixels to image pixels), with the opacity and mode.
+    void DrawPicture(const QImage& picture, const TzpAffine& pictureToImage, double opacity, TzpBlendMode mode);
+    // The source drawn through the transform and the clip onto a transparent
+    // picture of the image's bounds (the source's alpha kept).
+    QImage ClippedCover(const QImage& source, const QTransform& toImage, const QRect& bounds, double opacity,
+                        bool smooth) const;
 
     QImage& FImage;
     const TzpFontService& FFonts;

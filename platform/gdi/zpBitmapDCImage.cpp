@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/gdi/zpBitmapDC.h"
+#include "platform/gdi/zpBlendModes.h"
 #include "platform/gdi/zpDibImage.h"
 #include "platform/gdi/zpQtGdiObjects.h"
 
@@ -98,18 +99,64 @@ void TzpBitmapDC::StretchDIBits(const TzpRect& dest, const TzpRect& source, cons
         TransferWithRop(picture, ToQTransform(pictureToImage), rop);
         return;
     }
+    DrawPicture(picture, pictureToImage, 1.0, TzpBlendMode::Normal);
+}
+
+void TzpBitmapDC::AlphaBlend(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap,
+                             std::uint8_t constantAlpha, TzpBlendMode mode) {
+    if (constantAlpha == 0 || !BeginDrawing()) return;
+    const double sw = double(source.right) - source.left, sh = double(source.bottom) - source.top;
+    if (sw == 0 || sh == 0 || dest.left == dest.right || dest.top == dest.bottom) return;
+    TzpPoint origin;
+    const QImage picture = PremultipliedDibToImage(bitmap, source, origin);
+    if (picture.isNull()) return;
+    const double sx = (double(dest.right) - dest.left) / sw, sy = (double(dest.bottom) - dest.top) / sh;
+    const TzpAffine pictureToLogical{sx, 0, 0, sy, dest.left + (double(origin.x) - source.left) * sx,
+                                     dest.top + (double(origin.y) - source.top) * sy};
+    DrawPicture(picture, Multiply(pictureToLogical, FToImage), constantAlpha / 255.0, mode);
+}
+
+void TzpBitmapDC::DrawPicture(const QImage& picture, const TzpAffine& pictureToImage, double opacity,
+                              TzpBlendMode mode) {
+    const QTransform toImageQ = ToQTransform(pictureToImage);
+    const bool smooth = State().StretchMode == kHalftone;
+    if (mode != TzpBlendMode::Normal) {
+        // Drawn through the clip onto a layer of the covered pixels, then blended.
+        const QRect bounds = VisibleBounds(picture, toImageQ, FImage.rect());
+        if (bounds.isEmpty()) return;
+        const QImage cover = ClippedCover(picture, toImageQ, bounds, opacity, smooth);
+        Flush();
+        BlendLayer(FImage, cover, bounds.x(), bounds.y(), mode);
+        return;
+    }
     UseComposition(QPainter::CompositionMode_SourceOver);
+    FPainter.setOpacity(opacity);
     const TzpAffine& t = pictureToImage;
     if (t.m11 == 1 && t.m22 == 1 && t.m12 == 0 && t.m21 == 0 && IsWhole(t.dx) && IsWhole(t.dy)) {
         UseSpace(TzpSpace::Pixels);
         FPainter.drawImage(QPoint(static_cast<int>(std::lround(t.dx)), static_cast<int>(std::lround(t.dy))), picture);
-        return;
+    } else if (const QRect visible = VisibleBounds(picture, toImageQ, FImage.rect()); !visible.isEmpty()) {
+        FSpace = TzpSpace::None;
+        PaintPicture(FPainter, picture, toImageQ, visible, QPoint(0, 0), smooth);
     }
-    const QTransform toImageQ = ToQTransform(t);
-    const QRect visible = VisibleBounds(picture, toImageQ, FImage.rect());
-    if (visible.isEmpty()) return;
-    FSpace = TzpSpace::None;
-    PaintPicture(FPainter, picture, toImageQ, visible, QPoint(0, 0), State().StretchMode == kHalftone);
+    FPainter.setOpacity(1.0);
+}
+
+QImage TzpBitmapDC::ClippedCover(const QImage& source, const QTransform& toImage, const QRect& bounds, double opacity,
+                                 bool smooth) const {
+    QImage cover(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+    cover.fill(Qt::transparent);
+    QPainter p(&cover);
+    p.setRenderHint(QPainter::Antialiasing, true);
+    if (State().HasClip) {
+        if (FClipUsesRegion) p.setClipRegion(FClipRegion.translated(-bounds.topLeft()));
+        else p.setClipPath(QTransform::fromTranslate(-bounds.x(), -bounds.y()).map(FClipPath));
+    }
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.setOpacity(opacity);
+    PaintPicture(p, source, toImage, bounds, bounds.topLeft(), smooth);
+    p.end();
+    return cover;
 }
 
 void TzpBitmapDC::TransferWithRop(const QImage& source, const QTransform& toImage, std::uint32_t rop) {
@@ -117,18 +164,7 @@ void TzpBitmapDC::TransferWithRop(const QImage& source, const QTransform& toImag
     if (bounds.isEmpty()) return;
 
     // Where the source lands and with what colour, inside the clip.
-    QImage cover(bounds.size(), QImage::Format_ARGB32_Premultiplied);
-    cover.fill(Qt::transparent);
-    {
-        QPainter p(&cover);
-        p.setRenderHint(QPainter::Antialiasing, true);
-        if (State().HasClip) {
-            if (FClipUsesRegion) p.setClipRegion(FClipRegion.translated(-bounds.topLeft()));
-            else p.setClipPath(QTransform::fromTranslate(-bounds.x(), -bounds.y()).map(FClipPath));
-        }
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        PaintPicture(p, source, toImage, bounds, bounds.topLeft(), State().StretchMode == kHalftone);
-    }
+    const QImage cover = ClippedCover(source, toImage, bounds, 1.0, State().StretchMode == kHalftone);
 
     UseBrush();
     const QRgb pattern = FQBrush.color().rgb();

@@ -3,8 +3,13 @@
 #include <cmath>
 #include <utility>
 
+#include <QImage>
+#include <QPainter>
+
+#include "platform/gdi/zpDibImage.h"
 #include "platform/gdi/zpRegion.h"
 #include "platform/gdi/zpStockObjects.h"
+#include "platform/vcl/zpBmpCodec.h"
 
 namespace tolvane {
 
@@ -247,5 +252,30 @@ void TzpDeviceContext::LogicalToDevice(double x, double y, double& dx, double& d
 TzpAffine TzpDeviceContext::LogicalToDeviceAffine() const { return tolvane::LogicalToDeviceAffine(FState, FDpiX, FDpiY); }
 
 TzpXForm TzpDeviceContext::LogicalToDeviceTransform() const { return LogicalToDeviceAffine().ToXForm(); }
+
+void TzpDeviceContext::AlphaBlend(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap,
+                                  std::uint8_t constantAlpha, TzpBlendMode mode) {
+    (void)mode;
+    TzpPoint origin;
+    const QImage picture = PremultipliedDibToImage(bitmap, source, origin);
+    if (picture.isNull() || constantAlpha == 0) return;
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.setOpacity(constantAlpha / 255.0);
+        painter.drawImage(0, 0, picture);
+    }
+    // The picked part of the source, now the whole of the flattened picture.
+    const TzpRect picked{origin.x, origin.y, origin.x + picture.width(), origin.y + picture.height()};
+    const double sx = source.Width() != 0 ? static_cast<double>(dest.Width()) / source.Width() : 0;
+    const double sy = source.Height() != 0 ? static_cast<double>(dest.Height()) / source.Height() : 0;
+    const auto at = [](double v) { return static_cast<std::int32_t>(std::lround(v)); };
+    const TzpRect target{at(dest.left + (picked.left - source.left) * sx), at(dest.top + (picked.top - source.top) * sy),
+                         at(dest.left + (picked.right - source.left) * sx),
+                         at(dest.top + (picked.bottom - source.top) * sy)};
+    const TzpDib dib = ImageToDib(flat, 24);
+    StretchDIBits(target, {0, 0, dib.Width, dib.Height}, dib, SRCCOPY);
+}
 
 }  // namespace tolvane

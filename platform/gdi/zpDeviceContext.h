@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/gdi/zpAffine.h"
+#include "platform/gdi/zpBlendModes.h"
 #include "platform/gdi/zpGdiTypes.h"
 #include "platform/gdi/zpTextMeasurer.h"
 
@@ -125,8 +126,11 @@ public:
     // Intersects the clip with a rectangle in logical units, mapped to device
     // units (the bounding box of its corners when the mapping rotates).
     void IntersectClipRect(const TzpRect& rect);
-    // The whole drawing area: (0, 0) to DeviceSize().
-    TzpRect DeviceRect() const { return {0, 0, FDeviceSize.cx, FDeviceSize.cy}; }
+    // The whole drawing area: DeviceSize() from its origin ((0, 0) unless
+    // the context draws a window of a larger device space).
+    TzpRect DeviceRect() const {
+        return {FDeviceOrigin.x, FDeviceOrigin.y, FDeviceOrigin.x + FDeviceSize.cx, FDeviceOrigin.y + FDeviceSize.cy};
+    }
 
     // ---- Drawing, in logical units. ----
     virtual void LineTo(TzpPoint point) = 0;
@@ -158,6 +162,13 @@ public:
     // of a bottom-up bitmap; the recorder and the player convert).
     virtual void StretchDIBits(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap,
                                std::uint32_t rop) = 0;
+    // Composites the source rectangle of a 32-bit bitmap of premultiplied
+    // colours and alpha (PremultipliedDib) into the destination rectangle,
+    // its alpha scaled by constantAlpha (0 to 255), through the blend mode.
+    // The default, for contexts without alpha, draws the picture as it shows
+    // over white.
+    virtual void AlphaBlend(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap,
+                            std::uint8_t constantAlpha, TzpBlendMode mode);
     // Fills a rectangle (logical units) with a brush, without a pen.
     virtual void FillRect(const TzpRect& rect, const TzpLogBrush& brush) = 0;
     virtual void GdiComment(std::span<const std::uint8_t> data) = 0;
@@ -190,6 +201,11 @@ protected:
         MapMode, WindowOrg, WindowExt, ViewportOrg, ViewportExt, World, CurrentPosition, Clip
     };
     virtual void StateChanged(TzpStateItem) {}
+    // The drawing area becomes the rectangle of device space.
+    void SetDeviceArea(const TzpRect& area) {
+        FDeviceOrigin = {area.left, area.top};
+        FDeviceSize = {area.Width(), area.Height()};
+    }
     // Called after SaveDC pushed, and after RestoreDC brought a state back;
     // level is then relative and negative (-1: the state saved last), whatever
     // form the caller used.
@@ -219,6 +235,7 @@ private:
     bool ReplaceClip(bool hasClip, TzpRegion clip);
 
     TzpSize FDeviceSize;
+    TzpPoint FDeviceOrigin{0, 0};
     int FDpiX;
     int FDpiY;
     TzpDCState FState;

@@ -1,6 +1,11 @@
 #include "platform/gdi/zpDibImage.h"
 
 #include <algorithm>
+#include <utility>
+
+#include <QPainter>
+
+#include "platform/gdi/zpEmfRecords.h"
 
 namespace tolvane {
 
@@ -75,6 +80,82 @@ TzpRasterImage DibToImage(const TzpDib& dib, const TzpRect& source, TzpPoint& or
     }
     origin = {static_cast<std::int32_t>(left), static_cast<std::int32_t>(top)};
     return TzpRasterImage(std::move(image));
+}
+
+TzpDib PremultipliedDib(const QImage& source) {
+    TzpDib dib;
+    if (source.isNull()) return dib;
+    const QImage image = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    dib.Width = image.width();
+    dib.Height = image.height();
+    dib.BitCount = 32;
+    const std::size_t stride = dib.Stride();
+    dib.Bits.assign(stride * static_cast<std::size_t>(dib.Height), 0);
+    for (int y = 0; y < dib.Height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        std::uint8_t* dst = dib.Bits.data() + static_cast<std::size_t>(dib.Height - 1 - y) * stride;
+        for (int x = 0; x < dib.Width; ++x, dst += 4) {
+            const QRgb c = line[x];
+            dst[0] = static_cast<std::uint8_t>(qBlue(c));
+            dst[1] = static_cast<std::uint8_t>(qGreen(c));
+            dst[2] = static_cast<std::uint8_t>(qRed(c));
+            dst[3] = static_cast<std::uint8_t>(qAlpha(c));
+        }
+    }
+    return dib;
+}
+
+QImage PremultipliedDibToImage(const TzpDib& dib, const TzpRect& source, TzpPoint& origin, bool pixelAlpha) {
+    const TzpRasterImage colours = DibToImage(dib, source, origin);
+    if (colours.IsNull()) return {};
+    QImage image = colours.QtImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    if (dib.BitCount != 32 || !pixelAlpha) return image;
+    const std::int64_t height = dib.Height < 0 ? -static_cast<std::int64_t>(dib.Height) : dib.Height;
+    const std::size_t stride = dib.Stride();
+    for (int y = 0; y < image.height(); ++y) {
+        const std::int64_t storedRow = dib.Height > 0 ? height - 1 - (origin.y + y) : origin.y + y;
+        const std::size_t rowStart = static_cast<std::size_t>(storedRow) * stride;
+        auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const std::size_t at = rowStart + 4 * static_cast<std::size_t>(origin.x + x) + 3;
+            const int a = at < dib.Bits.size() ? dib.Bits[at] : 0;
+            const QRgb c = out[x];
+            out[x] = qRgba(std::min(qRed(c), a), std::min(qGreen(c), a), std::min(qBlue(c), a), a);
+        }
+    }
+    return image;
+}
+
+TzpRasterImage AlphaBlendPicture(const TzpDib& dib, const TzpRect& source, std::uint32_t function) {
+    TzpPoint origin;
+    QImage picture = PremultipliedDibToImage(dib, source, origin, AlphaBlendHasPixelAlpha(function));
+    if (picture.isNull()) return {};
+    if (const std::uint8_t constant = AlphaBlendConstant(function); constant != 255) {
+        QImage faded(picture.size(), QImage::Format_ARGB32_Premultiplied);
+        faded.fill(Qt::transparent);
+        QPainter painter(&faded);
+        painter.setOpacity(constant / 255.0);
+        painter.drawImage(0, 0, picture);
+        painter.end();
+        picture = std::move(faded);
+    }
+    return TzpRasterImage(picture.convertToFormat(QImage::Format_ARGB32));
+}
+
+bool AnyTranslucent(const QImage& source) {
+    if (!source.hasAlphaChannel()) return false;
+    const QImage image = source.depth() == 32 ? source : source.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(line[x]) != 255) return true;
+    }
+    return false;
+}
+
+void MakeOpaque(TzpDib& dib) {
+    if (dib.BitCount != 32) return;
+    for (std::size_t i = 3; i < dib.Bits.size(); i += 4) dib.Bits[i] = 0xFF;
 }
 
 QImage ResampleInto(const QImage& picture, const QTransform& toImage, const QRect& area) {

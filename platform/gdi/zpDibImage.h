@@ -20,6 +20,27 @@ inline constexpr std::int64_t kMaxDibPixels = std::int64_t{1} << 26;
 // origin receives the picked rectangle's top-left corner within the bitmap.
 TzpRasterImage DibToImage(const TzpDib& dib, const TzpRect& source, TzpPoint& origin);
 
+// A picture with alpha as the 32-bit bitmap alpha blends take: blue,
+// green, red and alpha bytes, colours premultiplied by alpha, rows from the
+// bottom.
+TzpDib PremultipliedDib(const QImage& image);
+// The source rectangle of such a bitmap as an ARGB32_Premultiplied image
+// (colours above their alpha are cut to it); opaque for a bitmap of another
+// bit count or when pixelAlpha is false; null as DibToImage.
+QImage PremultipliedDibToImage(const TzpDib& dib, const TzpRect& source, TzpPoint& origin, bool pixelAlpha = true);
+
+// The source rectangle of an alpha blend's bitmap as it blends: ARGB32
+// (not premultiplied), the pixels' alpha (when the blend function says they
+// carry it) times the function's constant alpha.
+TzpRasterImage AlphaBlendPicture(const TzpDib& dib, const TzpRect& source, std::uint32_t function);
+
+// True when some pixel of the picture is not opaque.
+bool AnyTranslucent(const QImage& image);
+inline bool AnyTranslucent(const TzpRasterImage& image) { return AnyTranslucent(image.QtImage()); }
+
+// Sets every alpha byte of a 32-bit bitmap to opaque (other bit counts are opaque already).
+void MakeOpaque(TzpDib& dib);
+
 // The picture as toImage places it, sampled at the centre of each pixel of
 // area (nearest neighbour): ARGB32 premultiplied, transparent where the
 // picture does not reach. Exact for any scale, however large; null when the

@@ -226,6 +226,11 @@ void TzpEmfPlayer::ExtTextOut(const TzpEmrExtTextOut& text) {
 }
 
 void TzpEmfPlayer::GdiComment(const TzpEmrComment& comment) {
+    // A blend mode goes with the alpha blend it announces (which announces it again to a recorder).
+    if (const std::optional<TzpBlendMode> mode = ReadBlendModeComment(comment.Data)) {
+        FNextBlend = *mode;
+        return;
+    }
     if (!comment.Cut) FTarget.GdiComment(comment.Data);
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "platform/gdi/zpEmfPlayerState.h"
+#include "platform/gdi/zpDibImage.h"
 #include "platform/gdi/zpEmfRecords.h"
 #include "platform/gdi/zpStockObjects.h"
 
@@ -71,6 +73,16 @@ void TzpEmfPlayer::Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransf
     const TzpRect source{t.XSrc, top, ClampToInt32(std::int64_t{t.XSrc} + t.CxSrc),
                          ClampToInt32(std::int64_t{top} + t.CySrc)};
     FTarget.StretchDIBits(t.Dest, source, *dib, t.Rop);
+}
+
+void TzpEmfPlayer::AlphaBlend(const TzpEmrBitmapTransfer& t, const TzpEmfRecord& record) {
+    const TzpBlendMode mode = std::exchange(FNextBlend, TzpBlendMode::Normal);
+    std::optional<TzpDib> dib = ReadTransferDib(record.Data, t);
+    if (!dib || t.InfoSize == 0) return;
+    if (!AlphaBlendHasPixelAlpha(t.Rop)) MakeOpaque(*dib);  // the constant alpha alone
+    const TzpRect source{t.XSrc, t.YSrc, ClampToInt32(std::int64_t{t.XSrc} + t.CxSrc),
+                         ClampToInt32(std::int64_t{t.YSrc} + t.CySrc)};
+    FTarget.AlphaBlend(t.Dest, source, *dib, AlphaBlendConstant(t.Rop), mode);
 }
 
 void TzpEmfPlayer::SetDIBitsToDevice(const TzpEmfRecord& record) {

@@ -83,6 +83,7 @@ private:
     void BitBlt(const TzpEmrBitmapTransfer& transfer, const TzpEmfRecord& record) override;
     void StretchDIBits(const TzpEmrBitmapTransfer& transfer, const TzpEmfRecord& record) override;
     void SetDIBitsToDevice(const TzpEmfRecord& record) override;
+    void AlphaBlend(const TzpEmrBitmapTransfer& transfer, const TzpEmfRecord& record) override;
     // A transfer read from either kind of record: a fill without a source, or its bitmap placed.
     void Transfer(const TzpEmfRecord& record, const TzpEmrBitmapTransfer& transfer, bool rowsFromBottom);
     void PatternFill(const TzpRect& rect, std::uint32_t rop);
@@ -101,6 +102,7 @@ private:
     bool FInitialHasClip = false;
     TzpRegion FInitialClip;
     std::map<std::uint32_t, TzpPlayerObject> FObjects;
+    TzpBlendMode FNextBlend = TzpBlendMode::Normal;  // announced for the next alpha blend
 };
 
 }  // namespace tolvane::emfplay

@@ -443,7 +443,7 @@ std::optional<TzpEmrBitmapTransfer> ReadBitBlt(std::uint32_t type, std::span<con
     t.BitsSize = r.U32();
     t.CxSrc = cx;
     t.CySrc = cy;
-    if (type == EMR_STRETCHBLT) {
+    if (type == EMR_STRETCHBLT || type == EMR_ALPHABLEND) {
         t.CxSrc = r.I32();
         t.CySrc = r.I32();
     }

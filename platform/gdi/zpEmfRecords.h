@@ -81,6 +81,9 @@ inline constexpr std::size_t kEmrPolyPolyFixed = 32;          // bounds, figure 
 inline constexpr std::size_t kEmrStretchDIBitsFixed = 80;
 inline constexpr std::size_t kEmrBitBltFixed = 100;
 inline constexpr std::size_t kEmrStretchBltFixed = 108;
+inline constexpr std::size_t kEmrAlphaBlendFixed = 108;  // as STRETCHBLT, the blend function for the raster operation
+// The blend function of an alpha blend: source-over, the constant alpha, per-pixel alpha.
+inline constexpr std::uint8_t kAcSrcAlpha = 0x01;
 inline constexpr std::size_t kEmrSetDIBitsToDeviceFixed = 76;
 inline constexpr std::size_t kEmrExtSelectClipRgnFixed = 16;
 inline constexpr std::size_t kRgnDataHeaderSize = 32;
@@ -210,7 +213,13 @@ struct TzpEmrBitmapTransfer {
     std::uint32_t InfoOffset = 0, InfoSize = 0, BitsOffset = 0, BitsSize = 0;
     bool operator==(const TzpEmrBitmapTransfer&) const = default;
 };
+// EMR_BITBLT, EMR_STRETCHBLT, EMR_MASKBLT and EMR_ALPHABLEND (whose Rop holds
+// its blend function: operation, flags, constant alpha, alpha format from
+// the lowest byte up).
 std::optional<TzpEmrBitmapTransfer> ReadBitBlt(std::uint32_t type, std::span<const std::uint8_t> record);
+// The constant alpha of an alpha blend's function, and whether its pixels carry alpha.
+inline std::uint8_t AlphaBlendConstant(std::uint32_t function) { return static_cast<std::uint8_t>(function >> 16); }
+inline bool AlphaBlendHasPixelAlpha(std::uint32_t function) { return ((function >> 24) & kAcSrcAlpha) != 0; }
 std::optional<TzpEmrBitmapTransfer> ReadStretchDIBits(std::span<const std::uint8_t> record);
 // The transfer's bitmap (ReadDib's nullopt for one outside the record or unsound).
 std::optional<TzpDib> ReadTransferDib(std::span<const std::uint8_t> record, const TzpEmrBitmapTransfer& transfer);

@@ -93,6 +93,7 @@ void DispatchEmfRecord(const TzpEmfRecord& record, TzpEmfSink& sink) {
         case EMR_MASKBLT: return GiveTransfer(ReadBitBlt(type, data), record, sink, &S::MaskBlt);
         case EMR_STRETCHDIBITS: return GiveTransfer(ReadStretchDIBits(data), record, sink, &S::StretchDIBits);
         case EMR_SETDIBITSTODEVICE: return sink.SetDIBitsToDevice(record);
+        case EMR_ALPHABLEND: return GiveTransfer(ReadBitBlt(type, data), record, sink, &S::AlphaBlend);
 
         // ---- Clip ----
         case EMR_EXTSELECTCLIPRGN: return Give(ReadExtSelectClipRgn(data), sink, &S::SelectClipRegion);

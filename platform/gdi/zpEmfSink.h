@@ -86,6 +86,8 @@ public:
     virtual void MaskBlt(const TzpEmrBitmapTransfer&, const TzpEmfRecord&) {}
     virtual void StretchDIBits(const TzpEmrBitmapTransfer&, const TzpEmfRecord&) {}
     virtual void SetDIBitsToDevice(const TzpEmfRecord&) {}
+    // EMR_ALPHABLEND (the blend function in the transfer's Rop).
+    virtual void AlphaBlend(const TzpEmrBitmapTransfer&, const TzpEmfRecord&) {}
 
     // ---- Clip ----
     virtual void SelectClipRegion(const TzpEmrClipRegion&) {}

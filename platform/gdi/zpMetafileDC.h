@@ -51,6 +51,9 @@ public:
     void ExtTextOut(TzpPoint reference, std::uint32_t options, const TzpRect* rect, std::u16string_view text,
                     std::span<const std::int32_t> dx) override;
     void StretchDIBits(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap, std::uint32_t rop) override;
+    // An alpha blend record, after a comment naming the mode when it is not Normal.
+    void AlphaBlend(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap, std::uint8_t constantAlpha,
+                    TzpBlendMode mode) override;
     // Recorded as the system records it: the brush selected for the call and
     // an EMR_BITBLT without a source bitmap (PATCOPY).
     void FillRect(const TzpRect& rect, const TzpLogBrush& brush) override;

@@ -373,6 +373,38 @@ void TzpMetafileDC::StretchDIBits(const TzpRect& dest, const TzpRect& source, co
     End(start);
 }
 
+void TzpMetafileDC::AlphaBlend(const TzpRect& dest, const TzpRect& source, const TzpDib& bitmap,
+                               std::uint8_t constantAlpha, TzpBlendMode mode) {
+    if (!Recording() || bitmap.Width <= 0 || bitmap.Height == 0 || bitmap.BitCount != 32 || constantAlpha == 0) return;
+    const std::size_t bitsSize = DibBitsSize(bitmap);
+    if (bitmap.Bits.size() < bitsSize) return;
+    Sync();
+    if (mode != TzpBlendMode::Normal) GdiComment(BlendModeComment(mode));
+    const TzpRect bounds = BoundsOfRect(dest, false);
+    const std::size_t infoSize = BitmapInfoSize(bitmap);
+    const std::size_t start = Begin(EMR_ALPHABLEND);
+    WriteRectL(FOut, bounds);
+    FOut.I32(dest.left);
+    FOut.I32(dest.top);
+    FOut.I32(dest.Width());
+    FOut.I32(dest.Height());
+    FOut.U32(static_cast<std::uint32_t>(constantAlpha) << 16 | std::uint32_t{kAcSrcAlpha} << 24);
+    FOut.I32(source.left);
+    FOut.I32(source.top);
+    WriteXForm(FOut, TzpXForm{});
+    FOut.U32(0);  // source background colour
+    FOut.U32(DIB_RGB_COLORS);
+    FOut.U32(static_cast<std::uint32_t>(kEmrAlphaBlendFixed));
+    FOut.U32(static_cast<std::uint32_t>(infoSize));
+    FOut.U32(static_cast<std::uint32_t>(kEmrAlphaBlendFixed + infoSize));
+    FOut.U32(static_cast<std::uint32_t>(bitsSize));
+    FOut.I32(source.Width());
+    FOut.I32(source.Height());
+    WriteBitmapInfo(FOut, bitmap);
+    FOut.Append(std::span<const std::uint8_t>(bitmap.Bits).first(bitsSize));
+    End(start);
+}
+
 void TzpMetafileDC::WriteBitBlt(const TzpRect& rect, std::uint32_t rop) {
     const TzpRect bounds = BoundsOfRect(rect, false);
     const std::size_t start = Begin(EMR_BITBLT);

@@ -5,6 +5,7 @@
 // the same pixels therefore compare equal.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -30,6 +31,10 @@ bool RegionIsEmpty(const TzpRegion& region);
 // Every rectangle's edges multiplied by scale and rounded (coordinates
 // clamped to 32 bits), canonical.
 TzpRegion ScaleRegion(const TzpRegion& region, double scale);
+// The common part of two rectangles (empty when they do not meet).
+inline TzpRect IntersectRects(const TzpRect& a, const TzpRect& b) {
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
 
 // ---- Polygons to regions (zpRegionPolygons.cpp) ----
 

@@ -25,11 +25,14 @@
 //     colour, a transparent background left white, top-left alignment, and
 //     an extended text-out with the advance of every character; mirrored
 //     text is drawn upright in the same box (fonts cannot mirror).
-// Fills, strokes and images with an alpha below 255 are blended with the
-// target's pixels on a bitmap device context (painted over a copy of them,
-// put back as an image) and with white elsewhere, as is translucent text
-// everywhere; alpha 0 draws nothing. Nothing is drawn on a memory device
-// context (it only keeps state).
+// Fills, strokes, text and images with an alpha below 255, or drawn with a
+// blend mode other than Normal, become a layer: on a bitmap device context
+// the fill or stroke is painted over a copy of the target's pixels and put
+// back as an image (Normal) or painted on a transparent picture and alpha
+// blended through the mode; on a recording device context they are painted
+// on a transparent picture (LayerDensity() pixels per device pixel) that is
+// recorded as an alpha blend. Alpha 0 draws nothing. Nothing is drawn on a
+// memory device context (it only keeps state).
 //
 // Failures set the surface's last status and never throw; drawing goes on.
 #pragma once
@@ -42,6 +45,7 @@
 #include <vector>
 
 #include "platform/gdi/zpAffine.h"
+#include "platform/gdi/zpBlendModes.h"
 #include "platform/gdi/zpDeviceContext.h"
 #include "platform/gdiplus/zpGPBrush.h"
 #include "platform/gdiplus/zpGPFont.h"
@@ -99,6 +103,13 @@ public:
     std::uint32_t GetTextContrast() const { return FSettings.TextContrast; }
     TGPStatus SetTextRenderingHint(TGPTextRenderingHint hint);
     TGPTextRenderingHint GetTextRenderingHint() const { return FSettings.TextHint; }
+    // How what is drawn combines with what is below it; saved with the state.
+    void SetBlendMode(TzpBlendMode mode) { FSettings.Blend = mode; }
+    TzpBlendMode GetBlendMode() const { return FSettings.Blend; }
+    // Pixels per device pixel of the layers recorded on a recording device
+    // context (1 to 4): the output's resolution over the device's.
+    void SetLayerDensity(double density);
+    double LayerDensity() const { return FLayerDensity; }
 
     // ---- World transform ----
     TGPStatus GetTransform(TGPMatrix* matrix) const;
@@ -181,6 +192,7 @@ private:
         TGPPixelOffsetMode PixelOffset = PixelOffsetModeDefault;
         std::uint32_t TextContrast = 4;
         TGPTextRenderingHint TextHint = TextRenderingHintSystemDefault;
+        TzpBlendMode Blend = TzpBlendMode::Normal;
     };
     struct TSavedState {
         TGPGraphicsState Token = 0;
@@ -208,7 +220,16 @@ private:
     TzpPoint Fine(double x, double y) const;
     // The colour to draw with (alpha folded in), or nullopt for nothing.
     std::optional<TColorRef> OpaqueColor(TARGB color) const;
-    bool BlendsOnTarget(TARGB color) const;
+    // Composites a picture with premultiplied alpha onto the device
+    // rectangle (device pixels) through the clip and the blend mode: on a
+    // bitmap at once, on a recording device context as an alpha blend.
+    void DrawLayer(const QImage& layer, const TzpRect& deviceRect, std::uint8_t constantAlpha = 255);
+    // True when drawing in the colour makes a layer (translucent, or a blend mode).
+    bool NeedsLayer(TARGB color) const;
+    // The device pixels of figures (with a margin) within the device, and the
+    // layer's density over them.
+    TzpRect LayerArea(const std::vector<TGPFigure>& figures, double margin) const;
+    double EffectiveLayerDensity(const TzpRect& area) const;
 
     void FillFigures(const std::vector<TGPFigure>& figures, TGPFillMode mode, TColorRef color);
     void StrokeFigures(const std::vector<TGPFigure>& figures, const TGPPen& pen, TColorRef color);
@@ -243,6 +264,7 @@ private:
     std::shared_ptr<const TzpRegion> FFineClip;      // FClip in fine pixels (with a clip density)
     std::vector<TSavedState> FStates;
     TGPGraphicsState FNextToken = 1;
+    double FLayerDensity = 1;
 };
 
 }  // namespace tolvane

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/zpRegion.h"
 #include "platform/gdi/zpStockObjects.h"
 #include "platform/gdiplus/zpGPGeometry.h"
 #include "platform/gdiplus/zpGPGraphics.h"
@@ -68,9 +69,9 @@ bool DashFigures(const std::vector<TGPFigure>& figures, const TGPPen& pen, doubl
 
 }  // namespace
 
-bool TGPGraphics::BlendsOnTarget(TARGB color) const {
+bool TGPGraphics::NeedsLayer(TARGB color) const {
     const std::uint32_t a = GetAlpha(color);
-    return a > 0 && a < 255 && TargetImage(FDC) != nullptr;
+    return a > 0 && (a < 255 || FSettings.Blend != TzpBlendMode::Normal) && Draws();
 }
 
 double TGPGraphics::PenDeviceWidth(const TGPPen& pen) const {
@@ -158,26 +159,28 @@ void TGPGraphics::StrokeFigures(const std::vector<TGPFigure>& figures, const TGP
 
 void TGPGraphics::BlendFigures(const std::vector<TGPFigure>& figures, bool fill, TGPFillMode mode, const TGPPen* pen,
                                TARGB color) {
-    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
-    for (const TGPFigure& f : figures)
-        for (const TGPDevPoint& p : f.Points) {
-            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
-            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
-        }
-    if (minX > maxX) return;
     const double width = pen != nullptr ? std::max(PenDeviceWidth(*pen), 1.0) : 0.0;
     const double margin = pen != nullptr ? width * std::max(1.0f, pen->GetMiterLimit()) / 2 + 2 : 1;
-    TzpRect area{RoundToInt32(std::floor(minX - margin)), RoundToInt32(std::floor(minY - margin)),
-                 RoundToInt32(std::ceil(maxX + margin)), RoundToInt32(std::ceil(maxY + margin))};
-    const TzpRect device = FDC.DeviceRect();
-    area = {std::max(area.left, device.left), std::max(area.top, device.top), std::min(area.right, device.right),
-            std::min(area.bottom, device.bottom)};
+    const TzpRect area = LayerArea(figures, margin);
     if (area.IsEmpty()) return;
-    QImage patch = TargetPixels(area);
+    // Normal blending on a bitmap paints over a copy of the target's pixels;
+    // everything else paints a transparent layer.
+    const bool overTarget = TargetImage(FDC) != nullptr && FSettings.Blend == TzpBlendMode::Normal;
+    const double density = overTarget ? 1.0 : EffectiveLayerDensity(area);
+    QImage patch;
+    if (overTarget) {
+        patch = TargetPixels(area);
+    } else {
+        patch = QImage(std::max(1, static_cast<int>(std::lround(area.Width() * density))),
+                       std::max(1, static_cast<int>(std::lround(area.Height() * density))),
+                       QImage::Format_ARGB32_Premultiplied);
+        if (!patch.isNull()) patch.fill(Qt::transparent);
+    }
     if (patch.isNull()) return;
     {
         QPainter painter(&patch);
         painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.scale(static_cast<double>(patch.width()) / area.Width(), static_cast<double>(patch.height()) / area.Height());
         painter.translate(-area.left, -area.top);
         const QColor qcolor = QColor::fromRgba(color);
         const auto toPath = [](const std::vector<TGPDevPoint>& pts, bool closed) {
@@ -212,7 +215,26 @@ void TGPGraphics::BlendFigures(const std::vector<TGPFigure>& figures, bool fill,
             painter.drawPath(path);
         }
     }
-    PutImage(patch, area, nullptr);
+    if (overTarget)
+        PutImage(patch, area, nullptr);
+    else
+        DrawLayer(patch, area);
+}
+
+TzpRect TGPGraphics::LayerArea(const std::vector<TGPFigure>& figures, double margin) const {
+    double minX = HUGE_VAL, minY = HUGE_VAL, maxX = -HUGE_VAL, maxY = -HUGE_VAL;
+    for (const TGPFigure& f : figures)
+        for (const TGPDevPoint& p : f.Points) {
+            minX = std::min(minX, p.x), maxX = std::max(maxX, p.x);
+            minY = std::min(minY, p.y), maxY = std::max(maxY, p.y);
+        }
+    if (minX > maxX) return {};
+    TzpRect area{RoundToInt32(std::floor(minX - margin)), RoundToInt32(std::floor(minY - margin)),
+                 RoundToInt32(std::ceil(maxX + margin)), RoundToInt32(std::ceil(maxY + margin))};
+    TzpRect limit = FDC.DeviceRect();
+    if (FClip) limit = IntersectRects(limit, RegionBounds(*FClip));
+    area = IntersectRects(area, limit);
+    return area.IsEmpty() ? TzpRect{} : area;
 }
 
 TGPStatus TGPGraphics::FillPath(const TGPBrush* brush, const TGPGraphicsPath* path) {
@@ -221,7 +243,7 @@ TGPStatus TGPGraphics::FillPath(const TGPBrush* brush, const TGPGraphicsPath* pa
     std::vector<TGPFigure> figures;
     if (!PathFigures(*path, WorldToDevice(), kFlatness, figures)) return SetStatus(OutOfMemory);
     const TARGB color = brush->PaintColor();
-    if (BlendsOnTarget(color)) {
+    if (NeedsLayer(color)) {
         BlendFigures(figures, true, path->GetFillMode(), nullptr, color);
     } else if (const auto opaque = OpaqueColor(color)) {
         FillFigures(figures, path->GetFillMode(), *opaque);
@@ -235,7 +257,7 @@ TGPStatus TGPGraphics::DrawPath(const TGPPen* pen, const TGPGraphicsPath* path) 
     std::vector<TGPFigure> figures;
     if (!PathFigures(*path, WorldToDevice(), kFlatness, figures)) return SetStatus(OutOfMemory);
     const TARGB color = pen->PaintColor();
-    if (BlendsOnTarget(color)) {
+    if (NeedsLayer(color)) {
         BlendFigures(figures, false, FillModeAlternate, pen, color);
     } else if (const auto opaque = OpaqueColor(color)) {
         StrokeFigures(figures, *pen, *opaque);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/gdi/zpDibImage.h"
 #include "platform/gdi/zpRegion.h"
 #include "platform/gdiplus/zpGPGeometry.h"
 #include "platform/gdiplus/zpGPGraphics.h"
@@ -24,15 +25,6 @@ constexpr double kMaxImageDensity = 4.0;
 
 bool Near(double v, double scale) { return std::fabs(v) <= 1e-9 * std::max(1.0, scale); }
 
-bool AnyTranslucent(const QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(line[x]) != 255) return true;
-    }
-    return false;
-}
-
 bool AllTransparent(const QImage& image) {
     for (int y = 0; y < image.height(); ++y) {
         const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
@@ -40,18 +32,6 @@ bool AllTransparent(const QImage& image) {
             if (qAlpha(line[x]) != 0) return false;
     }
     return true;
-}
-
-QImage OverWhite(const QImage& image) {
-    QImage out(image.size(), QImage::Format_RGB32);
-    out.fill(Qt::white);
-    QPainter painter(&out);
-    painter.drawImage(0, 0, image);
-    return out;
-}
-
-TzpRect Intersect(const TzpRect& a, const TzpRect& b) {
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }
 
 }  // namespace
@@ -140,10 +120,16 @@ TGPStatus TGPGraphics::DrawImage(const TGPImage* image, const TGPRect& dest, std
         // x runs down or up, y left or right: transpose, then mirror.
         upright = pixels.transformed(QTransform().rotate(90)).mirrored(true, false).mirrored(bx < 0, ay < 0);
     }
+    const bool blended = FSettings.Blend != TzpBlendMode::Normal;
     if (!upright.isNull()) {
-        if (AnyTranslucent(upright)) {
-            const TzpRect visible = device.IsEmpty() ? bounds : Intersect(bounds, device);
-            if (target != nullptr && !visible.IsEmpty()) {
+        const bool translucent = AnyTranslucent(upright);
+        if ((translucent && target == nullptr) || blended) {
+            DrawLayer(upright, bounds);
+            return Ok;
+        }
+        if (translucent) {
+            const TzpRect visible = device.IsEmpty() ? bounds : IntersectRects(bounds, device);
+            if (!visible.IsEmpty()) {
                 QImage patch = TargetPixels(visible);
                 QPainter painter(&patch);
                 painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
@@ -152,16 +138,15 @@ TGPStatus TGPGraphics::DrawImage(const TGPImage* image, const TGPRect& dest, std
                                   upright);
                 painter.end();
                 PutImage(patch, visible, nullptr);
-                return Ok;
             }
-            upright = OverWhite(upright);
+            return Ok;
         }
         PutImage(upright.convertToFormat(QImage::Format_RGB32), bounds, nullptr);
         return Ok;
     }
 
     // Rotated or skewed: resampled into the visible part of the bounds.
-    const TzpRect visible = device.IsEmpty() ? bounds : Intersect(bounds, device);
+    const TzpRect visible = device.IsEmpty() ? bounds : IntersectRects(bounds, device);
     if (visible.IsEmpty()) return Ok;
     const double area = std::fabs(ax * by - ay * bx);
     double density = 1;
@@ -173,8 +158,14 @@ TGPStatus TGPGraphics::DrawImage(const TGPImage* image, const TGPRect& dest, std
     if (!(density > 0)) return Ok;
     const int pw = std::max(1, static_cast<int>(std::lround(visible.Width() * density)));
     const int ph = std::max(1, static_cast<int>(std::lround(visible.Height() * density)));
+    // A translucent picture on a recording context, or one with a blend
+    // mode, is resampled onto a transparent layer.
+    const bool layered = blended || (target == nullptr && AnyTranslucent(pixels));
     QImage patch;
-    if (target != nullptr) {
+    if (layered) {
+        patch = QImage(pw, ph, QImage::Format_ARGB32_Premultiplied);
+        patch.fill(Qt::transparent);
+    } else if (target != nullptr) {
         patch = TargetPixels(visible).scaled(pw, ph);
     } else {
         patch = QImage(pw, ph, QImage::Format_RGB32);
@@ -193,7 +184,9 @@ TGPStatus TGPGraphics::DrawImage(const TGPImage* image, const TGPRect& dest, std
         painter.setTransform(toDest * toDevice * toPatch);
         painter.drawImage(0, 0, pixels);
     }
-    if (target != nullptr) {
+    if (layered) {
+        DrawLayer(patch, visible);
+    } else if (target != nullptr) {
         PutImage(patch, visible, nullptr);
     } else {
         const TzpRegion parallelogram = RasterizeFigures({corners}, false);

@@ -1,11 +1,14 @@
 // The surface's text: lines laid out in world units with the face's own
 // advances, each written as one text-out at its top-left corner.
+#include <QImage>
 #include <QString>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "platform/fonts/zpFontService.h"
+#include "platform/gdi/zpBitmapDC.h"
+#include "platform/gdiplus/zpGPGeometry.h"
 #include "platform/fonts/zpSymbolFonts.h"
 #include "platform/gdiplus/zpGPGraphics.h"
 
@@ -167,7 +170,9 @@ TGPStatus TGPGraphics::DrawTextLines(const std::vector<TTextLine>& lines, const 
                                      const std::optional<TGPRectF>& clipLayout, bool glyphIndices) {
     if (!CanDraw() || std::all_of(lines.begin(), lines.end(), [](const TTextLine& l) { return l.Text.empty(); }))
         return Ok;
-    const auto color = OpaqueColor(brush->PaintColor());
+    const TARGB argb = brush->PaintColor();
+    const bool layered = NeedsLayer(argb);
+    const auto color = OpaqueColor(layered ? (argb | 0xFF000000u) : argb);
     if (!color) return Ok;
 
     // The text's axes in device space.
@@ -192,13 +197,6 @@ TGPStatus TGPGraphics::DrawTextLines(const std::vector<TTextLine>& lines, const 
         lf.Width = std::max(1, RoundToInt32(natural.AveCharWidth * aspect));
     }
 
-    UseMapping(TMapping::Fine);
-    FDC.SetFont(lf);
-    FDC.SetTextColor(*color);
-    FDC.SetBkMode(TRANSPARENT);
-    FDC.SetBkColor(RGBColor(255, 255, 255));
-    FDC.SetTextAlign(TA_LEFT | TA_TOP | TA_NOUPDATECP);
-
     // The layout rectangle's clip is kept for upright text only: the clip of
     // a text-out is a logical rectangle.
     std::optional<TzpRect> clip;
@@ -217,20 +215,59 @@ TGPStatus TGPGraphics::DrawTextLines(const std::vector<TTextLine>& lines, const 
         font->FamilyName(), (style & FontStyleBold) != 0, (style & FontStyleItalic) != 0);
     const double cell = em * (metrics.CellAscent + metrics.CellDescent) / std::max(1, metrics.UnitsPerEm);
     std::vector<std::int32_t> dx;
+    const auto showLines = [&](TzpDeviceContext& dc) {
+        dc.SetFont(lf);
+        dc.SetTextColor(*color);
+        dc.SetBkMode(TRANSPARENT);
+        dc.SetBkColor(RGBColor(255, 255, 255));
+        dc.SetTextAlign(TA_LEFT | TA_TOP | TA_NOUPDATECP);
+        for (const TTextLine& line : lines) {
+            if (line.Text.empty()) continue;
+            double rx, ry;
+            t.Map(line.X, det < 0 ? line.Y + cell : line.Y, rx, ry);
+            dx.assign(line.Text.size(), 0);
+            double along = 0;
+            for (std::size_t i = 0; i < line.Text.size(); ++i) {
+                const double next = along + line.Advances[i] * xScale;
+                dx[i] = RoundToInt32(next * 16) - RoundToInt32(along * 16);
+                along = next;
+            }
+            const std::uint32_t options = (clip ? std::uint32_t{ETO_CLIPPED} : 0u) | (glyphIndices ? ETO_GLYPH_INDEX : 0u);
+            dc.ExtTextOut(Fine(rx, ry), options, clip ? &*clip : nullptr, line.Text, dx);
+        }
+    };
+    if (!layered) {
+        UseMapping(TMapping::Fine);
+        showLines(FDC);
+        return Ok;
+    }
+    // A layer over the lines' boxes (an em more around them for overhangs).
+    TGPFigure box;
     for (const TTextLine& line : lines) {
         if (line.Text.empty()) continue;
-        double rx, ry;
-        t.Map(line.X, det < 0 ? line.Y + cell : line.Y, rx, ry);
-        dx.assign(line.Text.size(), 0);
-        double along = 0;
-        for (std::size_t i = 0; i < line.Text.size(); ++i) {
-            const double next = along + line.Advances[i] * xScale;
-            dx[i] = RoundToInt32(next * 16) - RoundToInt32(along * 16);
-            along = next;
+        double length = 0;
+        for (const double advance : line.Advances) length += advance;
+        for (const auto& [u, v] : {std::pair{0.0, 0.0}, {length, 0.0}, {length, cell}, {0.0, cell}}) {
+            TGPDevPoint p;
+            t.Map(line.X + u, line.Y + v, p.x, p.y);
+            box.Points.push_back(p);
         }
-        const std::uint32_t options = (clip ? std::uint32_t{ETO_CLIPPED} : 0u) | (glyphIndices ? ETO_GLYPH_INDEX : 0u);
-        FDC.ExtTextOut(Fine(rx, ry), options, clip ? &*clip : nullptr, line.Text, dx);
     }
+    const TzpRect area = LayerArea(std::vector<TGPFigure>{box}, emDevice);
+    if (area.IsEmpty()) return Ok;
+    const double density = EffectiveLayerDensity(area);
+    QImage layer(std::max(1, static_cast<int>(std::lround(area.Width() * density))),
+                 std::max(1, static_cast<int>(std::lround(area.Height() * density))), QImage::Format_ARGB32_Premultiplied);
+    if (layer.isNull()) return Ok;
+    layer.fill(Qt::transparent);
+    {
+        TzpBitmapDC dc(layer, FDC.DpiX(), FDC.DpiY());
+        dc.SetDeviceWindow(area);
+        dc.SetWorldTransform(TzpAffine::Scaling(1.0 / 16, 1.0 / 16).ToXForm());
+        showLines(dc);
+        dc.Flush();
+    }
+    DrawLayer(layer, area, static_cast<std::uint8_t>(GetAlpha(argb)));
     return Ok;
 }
 

@@ -10,7 +10,8 @@ namespace tolvane {
 
 // The image a bitmap device context draws into, with painting paused so it
 // can be read, when its device pixels are the image's pixels; null for the
-// other kinds and for a bitmap context with a base transform.
+// other kinds, for a bitmap context with a base transform and for one whose
+// image has an alpha channel.
 const QImage* TargetImage(TzpDeviceContext& dc);
 
 }  // namespace tolvane

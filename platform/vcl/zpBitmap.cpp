@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/gdi/zpBitmapDC.h"
+#include "platform/gdi/zpDibImage.h"
 #include "platform/vcl/zpBmpCodec.h"
 #include "platform/vcl/zpCanvas.h"
 
@@ -31,7 +32,8 @@ TBitmap::TBitmap(const TBitmap& other)
       FImage(other.Image().copy()),
       FFormat(other.FFormat),
       FTransparent(other.FTransparent),
-      FTransparentColor(other.FTransparentColor) {}
+      FTransparentColor(other.FTransparentColor),
+      FBlendMode(other.FBlendMode) {}
 
 TBitmap& TBitmap::operator=(const TBitmap& other) {
     if (this == &other) return *this;
@@ -40,6 +42,7 @@ TBitmap& TBitmap::operator=(const TBitmap& other) {
     FFormat = other.FFormat;
     FTransparent = other.FTransparent;
     FTransparentColor = other.FTransparentColor;
+    FBlendMode = other.FBlendMode;
     if (FDC != nullptr) Rebind();
     return *this;
 }
@@ -164,6 +167,10 @@ void TBitmap::Draw(TzpDeviceContext& dc, const TzpRect& rect) const {
     const QImage& image = Image();
     const TzpRect source{0, 0, Width(), Height()};
     const int bits = FFormat == TPixelFormat::pf1bit ? 1 : 24;
+    if (FFormat == TPixelFormat::pf32bit && !FTransparent && AnyTranslucent(image)) {
+        dc.AlphaBlend(rect, source, PremultipliedDib(image), 255, FBlendMode);
+        return;
+    }
     if (!FTransparent) {
         TzpDib dib = ImageToDib(image, bits);
         if (bits == 1) dib.Palette = {0x000000, 0xFFFFFF};

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "platform/gdi/zpBlendModes.h"
 #include "platform/gdi/zpGdiTypes.h"
 #include "platform/gdi/zpRasterImage.h"
 #include "platform/vcl/zpGraphic.h"
@@ -59,6 +60,11 @@ public:
     TColor TransparentColor() const { return FTransparentColor; }
     void SetTransparentColor(TColor color) { FTransparentColor = color; }
 
+    // How a pf32bit bitmap with translucent pixels combines with what is
+    // below it when drawn (an alpha blend through this mode).
+    TzpBlendMode BlendMode() const { return FBlendMode; }
+    void SetBlendMode(TzpBlendMode mode) { FBlendMode = mode; }
+
     // A BMP file image: 1 bit per pixel for pf1bit, 32 for pf32bit, else 24.
     // The resolution declared defaults to 96 dpi.
     std::vector<std::uint8_t> SaveToBmp(int pixelsPerMeterX = 3780, int pixelsPerMeterY = 3780) const;
@@ -82,6 +88,7 @@ private:
     TPixelFormat FFormat = TPixelFormat::pf24bit;
     bool FTransparent = false;
     TColor FTransparentColor = clDefault;
+    TzpBlendMode FBlendMode = TzpBlendMode::Normal;
     std::unique_ptr<TzpBitmapDC> FDC;
     std::unique_ptr<TCanvas> FCanvas;
 };

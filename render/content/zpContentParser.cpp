@@ -68,6 +68,7 @@ void TzpPDFContentStreamParser::InheritState(const TzpPDFContentStreamParser& in
     FStrokePatternSpace = invoker.FStrokePatternSpace;
     FFillPatternSelected = invoker.FFillPatternSelected;
     FPatternDepth = invoker.FPatternDepth;
+    FLayerDepth = invoker.FLayerDepth;
     FStrokePatternSelected = invoker.FStrokePatternSelected;
     FText = invoker.FText;
     InheritTextShow(invoker);
@@ -89,7 +90,10 @@ void TzpPDFContentStreamParser::RenderContent(TzpPageRun& run, TzpContentMode mo
 
 void TzpPDFContentStreamParser::RunOperator(TzpContentOp op) {
     try {
-        Execute(op);
+        if (FSoftMask && PaintsInk(op) && Graphics().Draws())
+            RunMasked(op);
+        else
+            Execute(op);
     } catch (const ELimitExceeded&) {
         throw;
     } catch (const Exception& error) {
@@ -117,6 +121,8 @@ void TzpPDFContentStreamParser::BeginContent(TzpPageRun& run, TzpContentMode mod
     graphics.SetPageUnit(UnitPoint);
     graphics.SetTextContrast(4);
     graphics.SetPixelOffsetMode(PixelOffsetModeHalf);
+    if (const double output = document.OutputResolution(); output > 0 && !graphics.RastersDirectly())
+        graphics.SetLayerDensity(output / graphics.DpiX());
     FPen->SetWidth(FLineWidth);
 
     const TGPMatrix base(FGeometry.Base);
@@ -140,6 +146,12 @@ void TzpPDFContentStreamParser::BeginContent(TzpPageRun& run, TzpContentMode mod
             if (FFormMatrix) {
                 const auto& m = *FFormMatrix;
                 PrependFlipped(m[0], m[1], m[2], m[3], m[4], m[5]);
+            }
+            {
+                // Patterns used in a form are placed in the form's space.
+                TGPMatrix formSpace;
+                graphics.GetTransform(&formSpace);
+                FGeometry.Base = formSpace.Affine();
             }
             if (FFormBBox) {
                 const auto& bb = *FFormBBox;
@@ -380,6 +392,7 @@ void TzpPDFContentStreamParser::SaveState() {
     state->FillPattern = FFillPattern;
     state->StrokePattern = FStrokePattern;
     SaveTextShow(*state);
+    state->SoftMask = FSoftMask;
     FStates.push_back(std::move(state));
 }
 
@@ -401,6 +414,7 @@ void TzpPDFContentStreamParser::RestoreState() {
     FFillPattern = state->FillPattern;
     FStrokePattern = state->StrokePattern;
     RestoreTextShow(*state);
+    FSoftMask = state->SoftMask;
     ClearOperands();
 }
 

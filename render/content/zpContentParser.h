@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -345,8 +346,26 @@ private:
     // image over it at the output's resolution; none when nothing shows.
     std::optional<TzpClipImageArea> ClipImageArea(const std::optional<TzpRect>& limit);
     // Draws an image (transparent where it paints nothing) onto a device
-    // rectangle, through the clip.
-    void DrawClipImage(TzpRasterImage image, const TzpRect& area);
+    // rectangle, through the clip, with the opacity (none: the fill's).
+    void DrawClipImage(TzpRasterImage image, const TzpRect& area, std::optional<double> alpha = std::nullopt);
+    // ---- Transparency (zpContentParserTransparency.cpp) ----
+    // True for the operators that put ink on the page.
+    static bool PaintsInk(TzpContentOp op);
+    // Runs a painting operator into a layer that the soft mask then cuts.
+    void RunMasked(TzpContentOp op);
+    // A form with a transparency group drawn as one layer when its
+    // opacity, blend mode or soft mask asks for it; false when the form
+    // is to be run as it is.
+    bool RunGroupForm(const TzpPDFStreamObject& form);
+    // Runs paint with the page run drawing on a transparent layer over the
+    // area (the world transform unchanged); the layer's pixels, or none
+    // when the nesting limit is reached (paint is not run then).
+    std::optional<TzpRasterImage> PaintLayer(const TzpClipImageArea& area, const std::function<void()>& paint);
+    // The soft mask's values over the area (0 to 255 per pixel).
+    std::optional<std::vector<std::uint8_t>> SoftMaskValues(const TzpSoftMask& mask, const TzpClipImageArea& area);
+    // The layer cut by the soft mask in force (when there is one) and drawn
+    // onto the area with the opacity and the surface's blend mode.
+    void CompositeLayer(TzpRasterImage layer, const TzpClipImageArea& area, double alpha);
     // A tiling pattern with too many cells to run one by one: one cell run
     // into pixels, repeated over the clip as an image.
     void PaintTilingImage(const TzpPDFStreamObject& pattern, const TzpTilingCell& cell, bool stroke);
@@ -481,6 +500,10 @@ private:
     int FHiddenFrom = -1;
     // Tiling patterns whose cells this stream runs in (drawn as images).
     int FPatternDepth = 0;
+    // Transparency groups and soft masks this stream is drawn inside, and
+    // the soft mask in force.
+    int FLayerDepth = 0;
+    std::optional<TzpSoftMask> FSoftMask;
     double FFillAlpha = 1;
     double FStrokeAlpha = 1;
     TzpMatrix6 FCTM{1, 0, 0, 1, 0, 0};

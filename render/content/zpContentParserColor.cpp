@@ -154,15 +154,36 @@ void TzpPDFContentStreamParser::SetColorInSpace(bool stroke) {
         FBrush->SetColor(*color);
 }
 
-// gs: /CA and /ca of an ExtGState resource (by reference or direct); every
-// other entry is ignored. The opacities are then applied to the present
-// colours, also when nothing was found.
+// gs: /CA, /ca, /BM and /SMask of an ExtGState resource (by reference or
+// direct); every other entry is ignored. The opacities are then applied to
+// the present colours, also when nothing was found. A blend mode array
+// gives the first mode known; an unknown mode is Normal. A soft mask keeps
+// the user space in force now.
 void TzpPDFContentStreamParser::SetExtGState() {
     const std::string name(PopOperand());
     const TzpPDFObjectStore& store = FDocument->Store();
     if (const auto* params = Cast<TzpPDFDictObject>(store.ResolveFull(LookupResource("/ExtGState", name)))) {
-        FStrokeAlpha = pdfvalues::NumberOf(&store, params->Lookup("/CA")).value_or(FStrokeAlpha);
-        FFillAlpha = pdfvalues::NumberOf(&store, params->Lookup("/ca")).value_or(FFillAlpha);
+        FStrokeAlpha = std::clamp(pdfvalues::NumberOf(&store, params->Lookup("/CA")).value_or(FStrokeAlpha), 0.0, 1.0);
+        FFillAlpha = std::clamp(pdfvalues::NumberOf(&store, params->Lookup("/ca")).value_or(FFillAlpha), 0.0, 1.0);
+        if (TzpPDFObject* bm = store.ResolveFull(params->Lookup("/BM"))) {
+            std::optional<TzpBlendMode> mode;
+            const auto byName = [&mode, &store](TzpPDFObject* item) {
+                if (const auto* n = Cast<TzpPDFNameObject>(store.ResolveFull(item)); n && !mode)
+                    mode = BlendModeFromName(std::string_view(n->Value).substr(n->Value.starts_with('/') ? 1 : 0));
+            };
+            if (const auto* array = Cast<TzpPDFArrayObject>(bm)) {
+                for (int i = 0; i < array->Count(); ++i) byName(array->Item(i));
+            } else {
+                byName(bm);
+            }
+            Graphics().SetBlendMode(mode.value_or(TzpBlendMode::Normal));
+        }
+        if (const TzpPDFObject* smask = store.ResolveFull(params->Lookup("/SMask"))) {
+            if (const auto* dict = Cast<TzpPDFDictObject>(smask))
+                FSoftMask = TzpSoftMask{dict, Multiply(TzpAffine{1, 0, 0, -1, 0, 0}, Graphics().WorldToDevice())};
+            else
+                FSoftMask.reset();  // /None
+        }
     }
     ApplyOpacities();
 }

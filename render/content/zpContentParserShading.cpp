@@ -99,7 +99,7 @@ std::optional<TzpClipImageArea> TzpPDFContentStreamParser::ClipImageArea(const s
                             {kx, 0, 0, ky, static_cast<double>(area.left), static_cast<double>(area.top)}};
 }
 
-void TzpPDFContentStreamParser::DrawClipImage(TzpRasterImage image, const TzpRect& area) {
+void TzpPDFContentStreamParser::DrawClipImage(TzpRasterImage image, const TzpRect& area, std::optional<double> alpha) {
     // The image onto the unit square of a world transform that puts that
     // square on the device rectangle.
     TGPGraphics& graphics = Graphics();
@@ -116,7 +116,7 @@ void TzpPDFContentStreamParser::DrawClipImage(TzpRasterImage image, const TzpRec
     item.Height = image.Height();
     item.Bitmap = std::move(image);
     item.Interpolate = true;
-    PaintImageItem(graphics, item, FBrush->PaintColor(), FFillAlpha);
+    PaintImageItem(graphics, item, FBrush->PaintColor(), alpha.value_or(FFillAlpha));
 }
 
 void TzpPDFContentStreamParser::PaintShadingInClip(const TzpShading& shading, const TzpAffine& shadingToDevice,

@@ -96,8 +96,9 @@ void TzpPDFContentStreamParser::InvokeXObject() {
     if (const TzpPDFObject* oc = stream->Dict->Lookup("/OC"); oc && !run.OptionalContent().Visible(oc)) return;
     run.ChargeXObject();
     const auto* subtype = Cast<TzpPDFNameObject>(store.ResolveFull(stream->Dict->Lookup("/Subtype")));
-    if (subtype && subtype->Value == "/Form")
-        RunForm(*stream);
+    if (subtype && subtype->Value == "/Form") {
+        if (!RunGroupForm(*stream)) RunForm(*stream);
+    }
     else
         DrawImageXObject(*stream, name);
 }

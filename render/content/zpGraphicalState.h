@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/gdi/zpAffine.h"
 #include "platform/gdiplus/zpGPBrush.h"
 #include "platform/gdiplus/zpGPFont.h"
 #include "platform/gdiplus/zpGPGraphics.h"
@@ -15,6 +16,7 @@
 
 namespace tolvane {
 
+class TzpPDFDictObject;
 class TzpPDFObject;
 
 // The device space cs / CS last named for one side (fill or stroke): setting
@@ -61,6 +63,13 @@ struct TzpTextSpan {
 // The world transform as six singles (m11, m12, m21, m22, dx, dy).
 using TzpMatrix6 = std::array<float, 6>;
 
+// A soft mask of the graphics state (/SMask of gs): its dictionary and the
+// transform from the user space in force when it was set to device pixels.
+struct TzpSoftMask {
+    const TzpPDFDictObject* Dict = nullptr;
+    TzpAffine UserToDevice;
+};
+
 // One entry of the q stack, in the order its values are saved.
 struct TzpGraphicalState {
     TGPGraphicsState Token = 0;            // the surface's saved state
@@ -84,6 +93,7 @@ struct TzpGraphicalState {
     double FontSize = 0;
     int RenderMode = 0;
     double HorizontalScaling = 100;
+    std::optional<TzpSoftMask> SoftMask;
 };
 
 }  // namespace tolvane

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/zpPDFExceptions.h"
+#include "base/zpPDFLimits.h"
 #include "pdf/zpMemoryStream.h"
 
 namespace tolvane {
@@ -32,6 +33,11 @@ class TzpPDFDictObject;
 class TzpPDFObject;
 class TzpPDFStreamObject;
 
+// The pixels of all transparency layers of one page (a soft mask over many
+// painting operators makes a layer for each); past it they are drawn
+// without their transparency.
+inline constexpr std::int64_t kMaxPageLayerPixels = 64 * kMaxLayerPixels;
+
 class TzpPageRun {
 public:
     // A surface on the device context for the time of the run; the device
@@ -43,6 +49,12 @@ public:
 
     TzpExProPDFDocument& Document() const { return FDocument; }
     TGPGraphics& Graphics() const { return *FGraphics; }
+    // Draws on another surface (a layer) from now on; gives back the one
+    // drawn on until now, which the caller puts back when the layer ends.
+    std::unique_ptr<TGPGraphics> SwapGraphics(std::unique_ptr<TGPGraphics> graphics) {
+        FGraphics.swap(graphics);
+        return graphics;
+    }
     TzpDeviceContext& CanvasHandle() const { return FCanvasHandle; }
 
     // The XObject whose Do is running (as found in its resources), or none.
@@ -81,6 +93,15 @@ public:
     // against the page's limits (ELimitExceeded when one is spent).
     void ChargeXObject();
     void ChargeContent(std::size_t bytes);
+    // Counts the pixels of a transparency layer against the page's budget;
+    // false (nothing counted) once kMaxPageLayerPixels would be passed.
+    bool ChargeLayerPixels(std::int64_t pixels) {
+        if (pixels > kMaxPageLayerPixels - FLayerPixels) return false;
+        FLayerPixels += pixels;
+        return true;
+    }
+    // True after the first call once the budget is spent (one warning a page).
+    bool LayerBudgetWarned() { return std::exchange(FLayerBudgetWarned, true); }
 
     // A content error (an operator without its operands, Q without q, a
     // malformed number, a form whose stream cannot be decoded) ends the
@@ -105,6 +126,8 @@ private:
     std::vector<std::string> FWarned;
     std::int64_t FXObjectsInvoked = 0;
     std::int64_t FContentBytes = 0;
+    std::int64_t FLayerPixels = 0;
+    bool FLayerBudgetWarned = false;
     std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;
     std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
     std::size_t FFormContentBytes = 0;

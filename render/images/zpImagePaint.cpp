@@ -185,7 +185,6 @@ TGPStatus PaintImageItem(TGPGraphics& graphics, const TzpPDFImageItem& item, TAR
     if (item.Kind == TzpImageKind::ikJpeg) return DrawFile(graphics, item.Jpeg, fillAlpha);
     if (item.Kind != TzpImageKind::ikDecoded || item.Bitmap.IsNull()) return Ok;
 
-    const bool onBitmap = graphics.RastersDirectly();
     if (item.Stencil) {
         TGPGraphicsPath path(FillModeWinding);
         if (AddMaskRectangles(item.Bitmap, 128, path)) {
@@ -199,22 +198,7 @@ TGPStatus PaintImageItem(TGPGraphics& graphics, const TzpPDFImageItem& item, TAR
     const TzpRasterImage pixels =
         item.Interpolate ? item.Bitmap : SharpBlocks(item.Bitmap, graphics, transparent || fillAlpha < 1.0);
     if (!transparent) return DrawFile(graphics, EncodeImageBmp(pixels.Converted(TzpRasterFormat::rfRGB32)), fillAlpha);
-    // Blended where the target's pixels can be read; elsewhere (a recorded
-    // metafile holds opaque bitmaps only) drawn opaque through a clip of its mask.
-    if (!onBitmap) {
-        TGPGraphicsPath path(FillModeWinding);
-        if (AddMaskRectangles(item.Bitmap, 128, path)) {
-            if (path.GetPointCount() == 0) return Ok;
-            const TGPGraphicsState state = graphics.Save();
-            if (state != 0) {
-                graphics.SetClip(&path, CombineModeIntersect);
-                const TGPStatus status =
-                    DrawFile(graphics, EncodeImageBmp(pixels.Converted(TzpRasterFormat::rfRGB32)), fillAlpha);
-                graphics.Restore(state);
-                return status;
-            }
-        }
-    }
+    // Blended with what is below it by the surface, on every target.
     return DrawFile(graphics, EncodeImageBmp(pixels), fillAlpha);
 }
 

@@ -13,9 +13,9 @@
 //   - stencil masks: filled as rectangles of the mask's painted runs with
 //     the fill colour, so that only the painted pixels cover what is below,
 //     in a recorded metafile too;
-//   - images with a mask: blended with the target's pixels on a bitmap
-//     device context; elsewhere drawn opaque with the clip narrowed to the
-//     pixels whose coverage is at least one half.
+//   - images with a mask: a 32-bit bitmap with alpha that the surface
+//     blends with the target's pixels (on a bitmap device context) or
+//     records as an alpha blend.
 // Without /Interpolate the samples of an image the surface resamples
 // (rotated, skewed, translucent) are first enlarged by whole factors, so
 // that each stays a sharp block as it does when drawn upright.

@@ -1,9 +1,11 @@
 // Agreement with the peers on shadings, patterns, colour spaces, the JBIG2
-// and JPEG 2000 codecs, optional content, annotations and Type 3 fonts: the
-// fixtures of tests/fixtures/shading and tests/fixtures/colour (real
-// producers' files), tests/fixtures/annots (mutool's annotations and
-// hand-made layers) and tests/fixtures/render/type3 (pdfTeX's bitmap
-// fonts, Ghostscript's from PostScript, hand-made glyph procedures)
+// and JPEG 2000 codecs, optional content, annotations, Type 3 fonts and
+// transparency: the fixtures of tests/fixtures/shading, tests/fixtures/colour
+// and tests/fixtures/transparency (real producers' files, and one hand-made
+// file of luminosity masks with /BC and /TR, knockout and nested groups),
+// tests/fixtures/annots (mutool's annotations and hand-made layers) and
+// tests/fixtures/render/type3 (pdfTeX's bitmap fonts, Ghostscript's from
+// PostScript, hand-made glyph procedures)
 // drawn at 96 dpi through a
 // recorded metafile, as the picture outputs draw them, and by pdftoppm and
 // mutool draw. A pixel agrees when no channel differs by more than 24 of 255
@@ -96,7 +98,14 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, PeerAgreement,
                                          PeerCase{"annots/hand_layers_off.pdf", 1.0},
                                          PeerCase{"render/type3/tex_type3.pdf", 1.0},
                                          PeerCase{"render/type3/gs_type3.pdf", 1.0},
-                                         PeerCase{"render/type3/hand_type3.pdf", 1.0}),
+                                         PeerCase{"render/type3/hand_type3.pdf", 1.0},
+                                         PeerCase{"transparency/cairo_opacity.pdf", 1.0},
+                                         PeerCase{"transparency/cairo_masks.pdf", 1.0},
+                                         PeerCase{"transparency/cairo_blend.pdf", 1.0},
+                                         PeerCase{"transparency/gs_masks.pdf", 1.0},
+                                         PeerCase{"transparency/gs_blend.pdf", 1.0},
+                                         PeerCase{"transparency/lo_transparency.pdf", 1.0},
+                                         PeerCase{"transparency/hand_transparency.pdf", 1.0}),
                          [](const testing::TestParamInfo<PeerCase>& info) {
                              std::string name = info.param.Path;
                              name = name.substr(name.rfind('/') + 1);

@@ -251,8 +251,9 @@ TEST(ImageMasked, TransparentPixelsShowWhatIsBelowOnBitmapsAndInMetafiles) {
         EXPECT_EQ(At(canvas, ctm, 0.25, 0.75) & 0xFFFFFFu, 0x808080u);
         EXPECT_EQ(At(canvas, ctm, 0.75, 0.75) & 0xFFFFFFu, 0x808080u);
     }
-    EXPECT_TRUE(types.count(EMR_STRETCHDIBITS));
-    EXPECT_TRUE(types.count(EMR_EXTSELECTCLIPRGN));
+    // Recorded as a bitmap with alpha, which other readers blend as well.
+    EXPECT_TRUE(types.count(EMR_ALPHABLEND));
+    EXPECT_FALSE(types.count(EMR_STRETCHDIBITS));
 }
 
 TEST(ImageEncodeBmp, KeepsPixelsAndAlpha) {
