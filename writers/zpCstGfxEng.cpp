@@ -329,6 +329,11 @@ void TzpCustomGraphicsEngine::RenderImageItem(const TzpImageItem& item) {
     const TzpRect rect{FineX(item.X), FineY(item.Y), FineX(item.X + item.Width), FineY(item.Y + item.Height)};
     if (dynamic_cast<const TMetafile*>(graphic) != nullptr && item.Brush.Style() != TBrushStyle::bsClear)
         DC().FillRect(rect, item.Brush.ToLogBrush());
+    // A picture denser than the output (a scan, a fax page) is averaged
+    // down, so that its thin lines keep their weight; one stretched up
+    // keeps its pixels sharp.
+    const bool reduced = graphic->Width() > item.Width * FPixelScaleX || graphic->Height() > item.Height * FPixelScaleY;
+    DC().SetStretchBltMode(reduced ? HALFTONE : COLORONCOLOR);
     graphic->Draw(DC(), rect);
 }
 

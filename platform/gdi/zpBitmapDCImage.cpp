@@ -12,7 +12,6 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::uint32_t kHalftone = 4;  // the stretch mode that averages
 
 QTransform ToQTransform(const TzpAffine& a) { return QTransform(a.m11, a.m12, a.m21, a.m22, a.dx, a.dy); }
 
@@ -109,7 +108,7 @@ void TzpBitmapDC::StretchDIBits(const TzpRect& dest, const TzpRect& source, cons
     const QRect visible = VisibleBounds(picture, toImageQ, FImage.rect());
     if (visible.isEmpty()) return;
     FSpace = TzpSpace::None;
-    PaintPicture(FPainter, picture, toImageQ, visible, QPoint(0, 0), State().StretchMode == kHalftone);
+    PaintPicture(FPainter, picture, toImageQ, visible, QPoint(0, 0), State().StretchMode == HALFTONE);
 }
 
 void TzpBitmapDC::TransferWithRop(const QImage& source, const QTransform& toImage, std::uint32_t rop) {
@@ -127,7 +126,7 @@ void TzpBitmapDC::TransferWithRop(const QImage& source, const QTransform& toImag
             else p.setClipPath(QTransform::fromTranslate(-bounds.x(), -bounds.y()).map(FClipPath));
         }
         p.setCompositionMode(QPainter::CompositionMode_Source);
-        PaintPicture(p, source, toImage, bounds, bounds.topLeft(), State().StretchMode == kHalftone);
+        PaintPicture(p, source, toImage, bounds, bounds.topLeft(), State().StretchMode == HALFTONE);
     }
 
     UseBrush();
