@@ -373,6 +373,9 @@ TBitmap TzpCustomDocumentEngine::PrepareImageBitmap(const TzpImageItem& item, do
     TCanvas& canvas = bitmap.Canvas();
     canvas.SetBrush(item.Brush);
     canvas.FillRect(all);
+    // A picture denser than the bitmap is averaged down; one stretched up keeps its pixels sharp.
+    const bool reduced = graphic->Width() > bitmap.Width() || graphic->Height() > bitmap.Height();
+    canvas.Handle().SetStretchBltMode(reduced ? HALFTONE : COLORONCOLOR);
     canvas.StretchDraw(all, *graphic);
     if (item.ImageSettings.Transparent) {
         bitmap.SetTransparent(true);

@@ -36,6 +36,7 @@ struct TzpPortableRun {
     double Lead = 0;
     std::string Family;
     TzpGenericFamily Generic = TzpGenericFamily::gfSans;
+    bool Unmapped = false;  // some drawn unit stands for no Unicode (it is left out of Text)
 };
 
 // One run of text.

@@ -46,6 +46,7 @@ TzpPortableRun PortableRun(const TzpPortableText& portable, const std::vector<do
     for (std::size_t i = 0; i < portable.Unicode.size() && i < advances.size(); ++i) {
         const std::u16string& unicode = portable.Unicode[i];
         if (unicode.empty()) {
+            run.Unmapped = true;
             (run.Advances.empty() ? lead : run.Advances.back()) += advances[i];
             continue;
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/zpPDFExceptions.h"
+#include "engine/zpTextOutlines.h"
 #include "base/zpPDFLimits.h"
 #include "platform/fonts/zpFontMeasurer.h"
 #include "platform/gdi/zpBitmapDC.h"
@@ -195,6 +196,10 @@ void TzpCustomGraphicsEngine::UseShapeTools(const TzpShapeItem& item) {
 
 void TzpCustomGraphicsEngine::RenderTextItem(const TzpTextItem& item) {
     if (!FOutputCanvas || item.Lines.empty()) return;
+    if (WritesPortableText() && (WritesOutlines(item) || !HoldsText(item))) {
+        RenderTextOutlines(item);
+        return;
+    }
     if (item.Portable && WritesPortableText()) {
         RenderPortableText(item);
         return;
@@ -290,6 +295,24 @@ void TzpCustomGraphicsEngine::RenderPortableText(const TzpTextItem& item) {
     WriteTextOut(item, Fine(origin), run.Text, dx, false);
 }
 
+// The glyphs as polygons in the text colour, under the item's clip too.
+void TzpCustomGraphicsEngine::RenderTextOutlines(const TzpTextItem& item) {
+    const TzpPolyPolygonItem polygons =
+        OutlinePolygons(TextOutlines(item, BaselineOffset(item.Font)), item, kOutlineTolerance);
+    if (polygons.PolygonCount() == 0) return;
+    if (!item.Clipped()) {
+        RenderPolyPolygonItem(polygons);
+        return;
+    }
+    TzpDeviceContext& dc = DC();
+    const int saved = dc.SaveDC();
+    const TzpRectD& c = item.ClipRect();
+    const TzpRegion clip{{ToLogical(c.Left * FPixelScaleX), ToLogical(c.Top * FPixelScaleY),
+                          ToLogical(c.Right * FPixelScaleX), ToLogical(c.Bottom * FPixelScaleY)}};
+    dc.SelectClipRegion(&clip, RGN_AND);
+    RenderPolyPolygonItem(polygons);
+    if (saved != 0) dc.RestoreDC(saved);
+}
 
 // ---- Images ----
 
@@ -306,6 +329,11 @@ void TzpCustomGraphicsEngine::RenderImageItem(const TzpImageItem& item) {
     const TzpRect rect{FineX(item.X), FineY(item.Y), FineX(item.X + item.Width), FineY(item.Y + item.Height)};
     if (dynamic_cast<const TMetafile*>(graphic) != nullptr && item.Brush.Style() != TBrushStyle::bsClear)
         DC().FillRect(rect, item.Brush.ToLogBrush());
+    // A picture denser than the output (a scan, a fax page) is averaged
+    // down, so that its thin lines keep their weight; one stretched up
+    // keeps its pixels sharp.
+    const bool reduced = graphic->Width() > item.Width * FPixelScaleX || graphic->Height() > item.Height * FPixelScaleY;
+    DC().SetStretchBltMode(reduced ? HALFTONE : COLORONCOLOR);
     graphic->Draw(DC(), rect);
 }
 

@@ -40,6 +40,9 @@ public:
 
 // Logical units of the output canvas per page pixel.
 inline constexpr int kOutputFineUnits = 16;
+// Glyph outlines written as polygons keep within this distance of their
+// curves (page pixels).
+inline constexpr double kOutlineTolerance = 0.05;
 // The largest output picture (pixels); a larger one raises ELimitExceeded.
 inline constexpr std::int64_t kMaxOutputPixels = std::int64_t{1} << 28;
 
@@ -84,6 +87,10 @@ protected:
     // form (Unicode in a family the reader can find) instead.
     virtual bool WritesPortableText() const { return false; }
     void RenderPortableText(const TzpTextItem& item);
+    // False where the file's text cannot hold the item's characters (an
+    // 8-bit code page): such text is written as glyph outlines.
+    virtual bool HoldsText(const TzpTextItem&) const { return true; }
+    void RenderTextOutlines(const TzpTextItem& item);
     void WriteTextOut(const TzpTextItem& item, const TzpPoint& at, std::u16string_view text,
                  const std::vector<std::int32_t>& dx, bool glyphIndices);
     void RenderImageItem(const TzpImageItem& item) override;

@@ -1,7 +1,9 @@
 #include "writers/zpMetafileEng.h"
 
+#include <algorithm>
 #include <string_view>
 
+#include "base/zpCodePage1252.h"
 #include "base/zpPDFUtils.h"
 #include "platform/gdi/zpWmfWriter.h"
 
@@ -15,6 +17,18 @@ bool NamesWmf(std::string_view name) {
 }
 
 }  // namespace
+
+bool TzpMetafileEngine::HoldsText(const TzpTextItem& item) const {
+    if (FEnhanced && !SameTextAscii(FileExtension(), "wmf")) return true;
+    if (item.Portable) {
+        const std::u16string& text = item.Portable->Text;
+        return std::all_of(text.begin(), text.end(), [](char16_t c) { return UnicodeToCp1252(c).has_value(); });
+    }
+    if (item.GlyphIndices || item.Lines.empty()) return item.Lines.empty();
+    if (item.Font.Charset() == SYMBOL_CHARSET) return true;
+    const std::u16string& text = item.Lines.front();
+    return std::all_of(text.begin(), text.end(), [](char16_t c) { return UnicodeToCp1252(c).has_value(); });
+}
 
 void TzpMetafileEngine::FinishPageOutput() {
     TzpCustomGraphicsEngine::FinishPageOutput();

@@ -23,6 +23,10 @@ protected:
     void FinishPageOutput() override;
     int ShowSetupDialog() override { return 1; }
     bool WritesPortableText() const override { return true; }
+    // A Windows metafile's text is in the Windows-1252 code page (symbol
+    // fonts: their byte codes); glyph indices without a portable form mean
+    // nothing to its readers.
+    bool HoldsText(const TzpTextItem& item) const override;
 
 private:
     bool FEnhanced;

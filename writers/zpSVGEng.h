@@ -106,6 +106,8 @@ private:
     void CloseClips();
     // A clipPath of one rectangle; returns its id.
     std::string WriteClipRect(const TzpRectD& rect);
+    // Text whose reader would show other letters, as its glyph outlines.
+    void RenderTextOutlines(const TzpTextItem& item);
     std::string LinkedText(const std::u16string& line) const;
     // One position per character of line (a surrogate pair is one).
     static std::string TextPositions(std::u16string_view line, const std::vector<double>& advances, double x);

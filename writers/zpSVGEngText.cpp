@@ -1,7 +1,9 @@
 // Text items: a background rectangle and a text element at the item's
 // baseline, with the positions of its characters and its links.
+#include <charconv>
 #include <cmath>
 
+#include "engine/zpTextOutlines.h"
 #include "writers/zpSVGEng.h"
 
 namespace tolvane {
@@ -35,7 +37,64 @@ std::string LinkTarget(std::u16string_view address) {
     return absolute ? SVGText(address) : "http://" + SVGText(address);
 }
 
+// A coordinate of a glyph outline: hundredths of a pixel, no trailing zeros.
+void AppendCoordinate(std::string& out, double v) {
+    char buffer[32];
+    const double rounded = std::isfinite(v) ? std::round(v * 100) / 100 : 0.0;
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, rounded == 0 ? 0.0 : rounded,
+                                            std::chars_format::fixed, 2);
+    std::string_view number(buffer, error == std::errc{} ? static_cast<std::size_t>(end - buffer) : 0);
+    while (number.ends_with('0')) number.remove_suffix(1);  // fixed notation: always a point
+    if (number.ends_with('.')) number.remove_suffix(1);
+    out += number;
+}
+
+// The path data of closed figures of lines and cubic Béziers.
+std::string PathData(const TGPGraphicsPath& path) {
+    const std::vector<TGPPointF>& points = path.Points();
+    const std::vector<std::uint8_t>& types = path.Types();
+    std::string data;
+    const auto point = [&data, &points](std::size_t i) {
+        AppendCoordinate(data, points[i].X);
+        data += ' ';
+        AppendCoordinate(data, points[i].Y);
+    };
+    const std::size_t count = std::min(points.size(), types.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint8_t kind = types[i] & PathPointTypeTypeMask;
+        std::size_t last = i;
+        if (kind == PathPointTypeBezier && i + 2 < count) {
+            data += 'C';
+            for (std::size_t k = i; k < i + 3; ++k) {
+                point(k);
+                if (k < i + 2) data += ' ';
+            }
+            last = i + 2;
+        } else {
+            data += kind == PathPointTypeStart ? 'M' : 'L';
+            point(i);
+        }
+        if (types[last] & PathPointTypeCloseSubpath) data += 'Z';
+        i = last;
+    }
+    return data;
+}
+
 }  // namespace
+
+// The glyphs as one filled path in the text colour, under the item's clip too.
+void TzpSVGEngine::RenderTextOutlines(const TzpTextItem& item) {
+    const std::string data = PathData(TextOutlines(item, BaselineOffset(item.Font)));
+    if (data.empty()) return;
+    std::string attributes = SVGAttr("d", data) + SVGAttr("fill-rule", "nonzero");
+    if (item.Clipped()) attributes += SVGAttr("clip-path", "url(#" + WriteClipRect(item.ClipRect()) + ")");
+    TBrush fill;
+    fill.SetColor(item.Font.Color());
+    fill.SetStyle(TBrushStyle::bsSolid);
+    TPen none;
+    none.SetStyle(TPenStyle::psClear);
+    WriteShape("path", attributes, &none, &fill);
+}
 
 std::string TzpSVGEngine::LinkedText(const std::u16string& line) const {
     if (!PlainPreferences().ActiveHyperLinks) return SVGText(line);
@@ -94,6 +153,10 @@ std::string TzpSVGEngine::PositionedText(std::u16string_view line, const std::ve
 void TzpSVGEngine::RenderTextItem(const TzpTextItem& item) {
     // Glyph indices mean nothing to an SVG reader: such text is written in its portable form only.
     if (item.Lines.empty() || (item.GlyphIndices && !item.Portable)) return;
+    if (WritesOutlines(item)) {
+        RenderTextOutlines(item);
+        return;
+    }
     TzpTextItem shown = item;
     shown.Lines.front() = CalcVariables(item.Lines.front(), true);
     const std::u16string& line = shown.Lines.front();

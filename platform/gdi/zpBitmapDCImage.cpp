@@ -13,8 +13,6 @@ namespace tolvane {
 
 namespace {
 
-constexpr std::uint32_t kHalftone = 4;  // the stretch mode that averages
-
 QTransform ToQTransform(const TzpAffine& a) { return QTransform(a.m11, a.m12, a.m21, a.m22, a.dx, a.dy); }
 
 // A whole number of pixels small enough for pixel coordinates.
@@ -119,7 +117,7 @@ void TzpBitmapDC::AlphaBlend(const TzpRect& dest, const TzpRect& source, const T
 void TzpBitmapDC::DrawPicture(const QImage& picture, const TzpAffine& pictureToImage, double opacity,
                               TzpBlendMode mode) {
     const QTransform toImageQ = ToQTransform(pictureToImage);
-    const bool smooth = State().StretchMode == kHalftone;
+    const bool smooth = State().StretchMode == HALFTONE;
     if (mode != TzpBlendMode::Normal) {
         // Drawn through the clip onto a layer of the covered pixels, then blended.
         const QRect bounds = VisibleBounds(picture, toImageQ, FImage.rect());
@@ -164,7 +162,7 @@ void TzpBitmapDC::TransferWithRop(const QImage& source, const QTransform& toImag
     if (bounds.isEmpty()) return;
 
     // Where the source lands and with what colour, inside the clip.
-    const QImage cover = ClippedCover(source, toImage, bounds, 1.0, State().StretchMode == kHalftone);
+    const QImage cover = ClippedCover(source, toImage, bounds, 1.0, State().StretchMode == HALFTONE);
 
     UseBrush();
     const QRgb pattern = FQBrush.color().rgb();

@@ -69,6 +69,8 @@ enum : std::uint32_t {
 // Background modes, fill modes, mapping modes, region modes, world-transform modes.
 enum : std::uint32_t { TRANSPARENT = 1, OPAQUE = 2 };
 enum : std::uint32_t { ALTERNATE = 1, WINDING = 2 };
+// Stretch modes: colour on colour deletes scans, half-tone averages them.
+enum : std::uint32_t { COLORONCOLOR = 3, HALFTONE = 4 };
 enum : std::uint32_t {
     MM_TEXT = 1, MM_LOMETRIC = 2, MM_HIMETRIC = 3, MM_LOENGLISH = 4, MM_HIENGLISH = 5, MM_TWIPS = 6,
     MM_ISOTROPIC = 7, MM_ANISOTROPIC = 8

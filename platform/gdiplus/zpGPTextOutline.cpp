@@ -50,19 +50,26 @@ TGPStatus AddTextOutlines(TGPGraphicsPath& path, const TGPFont& font, const TGPT
     const std::int32_t style = font.GetStyle();
     const auto face =
         TzpFontService::Default().Face(font.FamilyName(), (style & FontStyleBold) != 0, (style & FontStyleItalic) != 0);
+    AddTextOutlines(path, face, font.GetSize(), text, toPath);
+    return Ok;
+}
+
+void AddTextOutlines(TGPGraphicsPath& path, const std::shared_ptr<const TzpFontFace>& face, double emSize,
+                     const TGPTextOutline& text, const TGPMatrix& toPath) {
+    if (!face) return;
     const TzpGlyphLayout layout = LayoutGlyphs(face, text.Text, text.GlyphIndices);
     std::vector<double> pen(text.Text.size() + 1, text.X);
-    for (std::size_t i = 0; i < text.Text.size(); ++i)
-        pen[i + 1] = pen[i] + (i < text.Advances.size() ? text.Advances[i] : 0.0);
-    const double em = font.GetSize();
+    for (std::size_t i = 0; i < text.Text.size(); ++i) {
+        const double own = i < layout.Advances.size() ? layout.Advances[i] * emSize : 0.0;
+        pen[i + 1] = pen[i] + (i < text.Advances.size() ? text.Advances[i] : own);
+    }
     for (const TzpGlyphRunSpec& run : layout.Runs) {
         // The reference font has one pixel per design unit.
-        const double scale = em / std::max(1, run.Face->Metrics().UnitsPerEm);
+        const double scale = emSize / std::max(1, run.Face->Metrics().UnitsPerEm);
         for (std::size_t g = 0; g < run.Glyphs.size(); ++g)
             AddGlyphPath(path, run.Face->Reference().pathForGlyph(run.Glyphs[g]), scale, pen[run.Units[g]],
                          text.Baseline, text.Mirrored, toPath);
     }
-    return Ok;
 }
 
 }  // namespace tolvane

@@ -3,9 +3,11 @@
 // characters (or the face's glyph indices), each at its given advance.
 #pragma once
 
+#include <memory>
 #include <span>
 #include <string_view>
 
+#include "platform/fonts/zpFontFace.h"
 #include "platform/gdiplus/zpGPFont.h"
 #include "platform/gdiplus/zpGPMatrix.h"
 #include "platform/gdiplus/zpGPPath.h"
@@ -26,5 +28,9 @@ struct TGPTextOutline {
 // A glyph the face cannot load adds nothing.
 TGPStatus AddTextOutlines(TGPGraphicsPath& path, const TGPFont& font, const TGPTextOutline& text,
                           const TGPMatrix& toPath);
+// The same with the face and its em size (world units) given; units
+// without an advance move on by the face's own.
+void AddTextOutlines(TGPGraphicsPath& path, const std::shared_ptr<const TzpFontFace>& face, double emSize,
+                     const TGPTextOutline& text, const TGPMatrix& toPath);
 
 }  // namespace tolvane

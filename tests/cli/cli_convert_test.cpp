@@ -346,3 +346,42 @@ TEST_F(ConvertCommand, GifOfAPageOfFewColoursEqualsItsPng) {
 
 }  // namespace
 }  // namespace tolvane
+
+namespace tolvane {
+namespace {
+
+// A 1-bit picture of alternate black and white rows (a fax page's thin
+// lines) drawn at half its size: each output pixel averages two rows, so
+// the picture comes out an even grey in the raster types rather than
+// rows kept or dropped whole; stretched up, its pixels stay sharp.
+TEST(ConvertImages, PicturesDenserThanTheOutputAreAveragedDown) {
+    std::string rows;
+    for (int y = 0; y < 64; ++y) rows += std::string(8, y % 2 == 0 ? '\x00' : '\xFF');
+    const std::string content = "q 24 0 0 24 0 0 cm /Im1 Do Q q 192 0 0 192 48 0 cm /Im2 Do Q\n";
+    test::PdfBuilder b = test::OnePageBuilder(
+        "/MediaBox [0 0 240 192] /Contents 4 0 R /Resources << /XObject << /Im1 5 0 R /Im2 6 0 R >> >>");
+    b.Stream(4, "", content);
+    const std::string image = "/Type /XObject /Subtype /Image /ColorSpace /DeviceGray /BitsPerComponent 1 ";
+    b.Stream(5, image + "/Width 64 /Height 64", rows);
+    b.Stream(6, image + "/Width 64 /Height 64", rows);
+    const test::TempDir dir("tolvane_convert_dense");
+    std::ofstream(dir.Path() / "dense.pdf", std::ios::binary) << b.Build();
+    for (const char* type : {"png", "bmp"}) {
+        const test::CliRun run = test::Tolvane("convert '" + (dir.Path() / "dense.pdf").string() + "' --to " + type +
+                                               " --quiet --output '" + (dir.Path() / "dense").string() + "'");
+        ASSERT_EQ(run.status, 0) << run.output;
+        const QImage page(QString::fromStdString((dir.Path() / (std::string("dense1.") + type)).string()));
+        ASSERT_EQ(page.size(), QSize(320, 256)) << type;
+        // The reduced picture: 24 points, 32 pixels, every one grey.
+        for (int y = 256 - 30; y < 256 - 2; ++y)
+            for (int x = 2; x < 30; ++x) ASSERT_NEAR(qGray(page.pixel(x, y)), 128, 40) << type << " at " << x << "," << y;
+        // The enlarged one: rows four pixels high, black or white.
+        for (int y = 4; y < 252; ++y) {
+            const int grey = qGray(page.pixel(200, y));
+            ASSERT_TRUE(grey < 40 || grey > 215) << type << " row " << y << ": " << grey;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tolvane

@@ -1,7 +1,9 @@
 // The files other programs read (SVG, EMF, WMF) carry the text of subset
 // embedded fonts as Unicode, in families those programs can find, where
 // the page has it: a LibreOffice page whose subset fonts draw their own
-// codes (which mean nothing to any other program).
+// codes (which mean nothing to any other program). Fonts no reader has
+// (TeX's Computer Modern) and text a WMF's code page cannot hold (CJK) go
+// out as glyph outlines instead.
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <set>
 #include <string>
 
+#include "platform/gdi/zpEmfRecords.h"
+#include "platform/gdi/zpWmfWriter.h"
 #include "tests/render/text/text_show_support.h"
 #include "tests/test_support.h"
 
@@ -21,9 +25,9 @@ namespace fs = std::filesystem;
 
 constexpr const char* kFixture = "render/text/lo_text.pdf";
 
-fs::path Convert(const fs::path& dir, const std::string& type) {
+fs::path Convert(const fs::path& dir, const std::string& type, const char* fixture = kFixture) {
     const fs::path base = dir / type;
-    const test::CliRun run = test::Tolvane("convert '" + test::FixturePath(kFixture) + "' --to " + type +
+    const test::CliRun run = test::Tolvane("convert '" + test::FixturePath(fixture) + "' --to " + type +
                                            " --pages 1 --quiet --output '" + base.string() + "'");
     EXPECT_EQ(run.status, 0) << run.output;
     return fs::path(base.string() + "1." + (type == "jpeg" ? "jpg" : type));
@@ -39,6 +43,74 @@ std::vector<std::pair<int, int>> InkExtents(const QImage& image) {
                 rows[y].second = x;
             }
     return rows;
+}
+
+// The record types of an EMF (type, size from the start of each record)
+// or of a placeable WMF (size in words, function after it), in order.
+std::vector<std::uint32_t> RecordTypes(const std::string& bytes, bool wmf) {
+    const auto u32 = [&bytes](std::size_t at) {
+        std::uint32_t v = 0;
+        for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
+        return v;
+    };
+    std::vector<std::uint32_t> types;
+    std::size_t at = wmf ? 22 + 18 : 0;
+    while (at + 8 <= bytes.size()) {
+        const std::uint32_t size = wmf ? u32(at) * 2 : u32(at + 4);
+        types.push_back(wmf ? (u32(at + 4) & 0xFFFF) : u32(at));
+        if (size < 6) break;
+        at += size;
+    }
+    return types;
+}
+
+bool Holds(const std::vector<std::uint32_t>& types, std::initializer_list<std::uint32_t> wanted) {
+    return std::any_of(types.begin(), types.end(),
+                       [&wanted](std::uint32_t t) { return std::find(wanted.begin(), wanted.end(), t) != wanted.end(); });
+}
+
+// Computer Modern: no reader has the family, and its glyphs have no
+// Unicode map; every run goes out as outlines filled in the text colour.
+TEST(PortableText, FontsNoReaderHasAreWrittenAsGlyphOutlines) {
+    const test::TempDir dir("tolvane_portable_outlines");
+    constexpr const char* kTex = "render/glyphs/tex_math.pdf";
+    for (const char* type : {"emf", "wmf"}) {
+        const std::string bytes = test::ReadFile(Convert(dir.Path(), type, kTex).string());
+        const bool wmf = std::string(type) == "wmf";
+        const std::vector<std::uint32_t> types = RecordTypes(bytes, wmf);
+        EXPECT_TRUE(wmf ? Holds(types, {META_POLYPOLYGON}) : Holds(types, {EMR_POLYPOLYGON, EMR_POLYPOLYGON16}))
+            << type;
+        EXPECT_FALSE(Holds(types, {wmf ? std::uint32_t{META_EXTTEXTOUT} : std::uint32_t{EMR_EXTTEXTOUTW}})) << type << ": text records";
+        for (const char* face : {"CMR10", "Times New Roman"}) EXPECT_EQ(bytes.find(face), std::string::npos) << face;
+    }
+    const std::string svg = test::ReadFile(Convert(dir.Path(), "svg", kTex).string());
+    EXPECT_EQ(svg.find("<text"), std::string::npos);
+    EXPECT_NE(svg.find("fill-rule=\"nonzero\" fill=\"#000000\""), std::string::npos) << svg.substr(0, 2000);
+    // The glyphs keep their curves.
+    EXPECT_NE(svg.find("<path d=\"M"), std::string::npos);
+    EXPECT_NE(svg.find('C', svg.find("<path d=\"M")), std::string::npos);
+}
+
+// A WMF's text is in the Windows-1252 code page: Chinese and Japanese go
+// out as outlines there, while the EMF keeps them as Unicode text in the
+// installed family that draws them.
+TEST(PortableText, WmfWritesTextItsCodePageLacksAsOutlines) {
+    const test::TempDir dir("tolvane_portable_cjk");
+    constexpr const char* kCjk = "render/text/cairo_cjk.pdf";
+    const std::string wmf = test::ReadFile(Convert(dir.Path(), "wmf", kCjk).string());
+    const std::vector<std::uint32_t> types = RecordTypes(wmf, true);
+    EXPECT_TRUE(Holds(types, {META_POLYPOLYGON}));
+    EXPECT_EQ(wmf.find("??"), std::string::npos) << "characters the code page lacks";
+
+    const std::string emf = test::ReadFile(Convert(dir.Path(), "emf", kCjk).string());
+    const auto written = test::TextOfMetafile(TzpEnhMetafile::FromBytes(Bytes(emf.begin(), emf.end())));
+    std::u16string all;
+    for (const auto& run : written) {
+        EXPECT_EQ(run.Face, "Droid Sans Fallback");
+        all += run.Text;
+    }
+    EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](char16_t c) { return c >= 0x4E00 && c <= 0x9FFF; }))
+        << test::Utf8Of(all);
 }
 
 TEST(PortableText, SvgHoldsTheUnicodeInFamiliesReadersHave) {
