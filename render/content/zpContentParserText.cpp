@@ -134,8 +134,10 @@ void TzpPDFContentStreamParser::ExecuteText(TzpContentOp op) {
     }
 }
 
+// BT: the text matrix starts as the identity, the text space as the CTM.
 void TzpPDFContentStreamParser::BeginText() {
     FTextStateToken = Graphics().Save();
+    Graphics().GetTransform(&FTextTransform);
     FInText = true;
 }
 

@@ -41,7 +41,7 @@ std::unique_ptr<TzpPDFDocument> Type3Page(const std::string& content) {
         {{10, {"", "600 0 0 0 500 500 d1 1 0 0 rg 50 0 400 500 re f"}},
          {11, {"", "600 0 d0 0 0.6 0 rg 50 0 400 500 re f"}},
          {12, {"", "600 0 d0 BT /T3 1 Tf (A) Tj ET 0 0 1 rg 300 0 250 500 re f"}},
-         {13, {"", "600 0 d0 BT /U3 1 Tf (A) Tj ET"}}});
+         {13, {"", "600 0 d0 BT /U3 1000 Tf (A) Tj ET"}}});
 }
 
 enum class TzpInk { White, Blue, Green };
