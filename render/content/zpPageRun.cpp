@@ -32,16 +32,7 @@ TzpPDFObject* TzpPageRun::FindXObject(const TzpPDFDictObject* owner, std::string
 }
 
 std::shared_ptr<const Bytes> TzpPageRun::FormContent(const TzpPDFStreamObject& form) {
-    // Forms drawn many times (a logo on every row) are decoded once; a page
-    // keeps at most this much decoded form content.
-    constexpr std::size_t kMaxCachedFormBytes = std::size_t{64} << 20;
-    if (const auto it = FFormContents.find(&form); it != FFormContents.end()) return it->second;
-    auto content = std::make_shared<const Bytes>(std::move(FDocument.DecodeStream(form)->Data()));
-    if (FFormContentBytes + content->size() <= kMaxCachedFormBytes) {
-        FFormContentBytes += content->size();
-        FFormContents.emplace(&form, content);
-    }
-    return content;
+    return FFormContents.Content(FDocument, form);
 }
 
 bool TzpPageRun::EnterForm(const TzpPDFStreamObject* form) {

@@ -20,6 +20,7 @@
 
 #include "base/zpPDFExceptions.h"
 #include "base/zpPDFLimits.h"
+#include "pdf/zpDecodedStreamCache.h"
 #include "pdf/zpMemoryStream.h"
 
 namespace tolvane {
@@ -129,8 +130,9 @@ private:
     std::int64_t FLayerPixels = 0;
     bool FLayerBudgetWarned = false;
     std::map<std::pair<const TzpPDFDictObject*, std::string>, TzpPDFObject*> FXObjectCache;
-    std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FFormContents;
-    std::size_t FFormContentBytes = 0;
+    // Forms drawn many times (a logo on every row) are decoded once; a page
+    // keeps at most this much decoded form content.
+    TzpDecodedStreamCache FFormContents{std::size_t{64} << 20};
     std::unique_ptr<TzpOptionalContent> FOptionalContent;
     TzpContentErrorHandler FOnContentError;
 };

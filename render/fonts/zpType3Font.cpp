@@ -64,13 +64,7 @@ const TzpPDFStreamObject* TzpType3Font::Procedure(std::string_view glyphName) co
 }
 
 std::shared_ptr<const Bytes> TzpType3Font::Content(TzpCustomPDFDocument& document, const TzpPDFStreamObject& procedure) {
-    if (const auto it = FContents.find(&procedure); it != FContents.end()) return it->second;
-    auto content = std::make_shared<const Bytes>(std::move(document.DecodeStream(procedure)->Data()));
-    if (FContentBytes + content->size() <= kMaxType3CachedBytes) {
-        FContentBytes += content->size();
-        FContents.emplace(&procedure, content);
-    }
-    return content;
+    return FContents.Content(document, procedure);
 }
 
 }  // namespace tolvane

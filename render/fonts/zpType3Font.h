@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/zpPDFUtils.h"
+#include "pdf/zpDecodedStreamCache.h"
 
 namespace tolvane {
 
@@ -61,8 +62,7 @@ private:
     std::array<double, 6> FMatrix{0.001, 0, 0, 0.001, 0, 0};
     std::int32_t FFirstChar = 0;
     std::vector<double> FAdvances;  // from FFirstChar
-    std::map<const TzpPDFStreamObject*, std::shared_ptr<const Bytes>> FContents;
-    std::size_t FContentBytes = 0;
+    TzpDecodedStreamCache FContents{kMaxType3CachedBytes};
 };
 
 }  // namespace tolvane
